@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 
 class TestHelpViewer : public QObject
 {
@@ -21,6 +22,7 @@ private slots:
     void reportsProblemsInItsWindow_data();
     void reportsProblemsInItsWindow();
     void webSiteTopicShowsTheAddress();
+    void programEndsWithItsMainWindow();
 
 private:
     static QTextBrowser *browserOf(HelpViewer &viewer);
@@ -165,6 +167,28 @@ void TestHelpViewer::webSiteTopicShowsTheAddress()
     HelpViewer viewer;
     viewer.showContext("LUMIDEX.HLP", 3);
     QVERIFY(browserOf(viewer)->toPlainText().contains(QLatin1String(kWebSiteAddress)));
+}
+
+// Closing the main window must end the program although the help window is open.
+void TestHelpViewer::programEndsWithItsMainWindow()
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    HelpViewer viewer;
+    viewer.showContext("LUMIDEX.HLP", 1);
+
+    // The application ends itself only while it runs its own event loop.
+    bool stillRunning = false;
+    QTimer::singleShot(0, &mainWindow, &QWidget::close);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [&] {
+        stillRunning = true;
+        QCoreApplication::quit();
+    });
+    guard.start(3000);
+    QCoreApplication::exec();
+    QVERIFY(!stillRunning);
 }
 
 QTEST_MAIN(TestHelpViewer)
