@@ -1,0 +1,212 @@
+"""Unit tests of the generator: C prototypes to VB6 declarations, and the
+checks that drop what VB cannot call. Needs neither gcc nor nm."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cparse  # noqa: E402
+import winapigen  # noqa: E402
+
+# The shapes the preprocessed MinGW headers use, in miniature.
+HEADER = '''
+# 1 "minwindef.h"
+typedef unsigned long DWORD;
+typedef int WINBOOL;
+typedef int INT;
+typedef unsigned int UINT;
+typedef unsigned short WORD;
+typedef unsigned char BYTE;
+typedef char CHAR;
+typedef unsigned short wchar_t;
+typedef wchar_t WCHAR;
+typedef CHAR *LPSTR;
+typedef const CHAR *LPCSTR;
+typedef WCHAR *LPWSTR;
+typedef const WCHAR *LPCWSTR;
+typedef void *LPVOID;
+typedef void *HANDLE;
+typedef long LONG_PTR;
+typedef LONG_PTR LPARAM;
+typedef unsigned long long ULONGLONG;
+typedef DWORD *LPDWORD;
+struct HWND__ { int unused; }; typedef struct HWND__ *HWND;
+struct HDC__ { int unused; }; typedef struct HDC__ *HDC;
+typedef struct tagRECT { long left; long top; long right; long bottom; } RECT, *PRECT, *LPRECT;
+typedef struct tagPOINT { long x; long y; } POINT, *LPPOINT;
+typedef struct _COORD { short X; short Y; } COORD;
+typedef struct _BIG { char name[260]; } BIG;
+typedef union _LARGE_INTEGER { struct { DWORD LowPart; long HighPart; } u; long long QuadPart; } LARGE_INTEGER;
+typedef struct tagLOGFONTA { long lfHeight; CHAR lfFaceName[32]; } LOGFONTA, *LPLOGFONTA;
+typedef struct tagLOGFONTW { long lfHeight; WCHAR lfFaceName[32]; } LOGFONTW, *LPLOGFONTW;
+typedef WINBOOL (__attribute__((__stdcall__)) *WNDENUMPROC)(HWND, LPARAM);
+# 1 "winuser.h"
+__attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
+__attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) GetClientRect(HWND hWnd, LPRECT lpRect);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
+__attribute__((dllimport)) HWND __attribute__((__stdcall__)) WindowFromPoint(POINT Point);
+__attribute__((dllimport)) int __attribute__((__cdecl__)) wsprintfA(LPSTR, LPCSTR, ...);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) SetPos(HANDLE h, COORD c);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) TakeBig(BIG b);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) Wrong(HWND hWnd);
+static __inline__ int HelperInline(int a) { return a + 1; }
+# 1 "wingdi.h"
+__attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) CreateFontIndirectA(const LOGFONTA *lplf);
+__attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) CreateFontIndirectW(const LOGFONTW *lplf);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) GetCharWidthA(HDC, UINT, UINT, LPINT_UNKNOWN);
+# 1 "fileapi.h"
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, LARGE_INTEGER *lpNewFilePointer, DWORD dwMoveMethod);
+__attribute__((dllimport)) void __attribute__((__stdcall__)) Sleep(DWORD dwMilliseconds);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPVOID lpOverlapped);
+__attribute__((dllimport)) ULONGLONG __attribute__((__stdcall__)) GetTickCount64(void);
+__attribute__((dllimport)) WORD __attribute__((__stdcall__)) TakeWordByte(WORD w, BYTE b, LPCWSTR lpName);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) Type(DWORD Type, LPCSTR String);
+'''
+
+# nm output of the import libraries: stdcall exports carry @N, cdecl ones do not
+NM_USER32 = '''
+00000000 I __imp__GetWindowTextA@12
+00000000 T _GetWindowTextA@12
+00000000 T _GetWindowTextW@12
+00000000 T _GetClientRect@8
+00000000 T _EnumWindows@8
+00000000 T _WindowFromPoint@8
+00000000 T _wsprintfA
+00000000 T _SetPos@8
+00000000 T _TakeBig@260
+00000000 T _Wrong@8
+00000000 T _NotInHeaders@4
+'''
+NM_GDI32 = '''
+00000000 T _CreateFontIndirectA@4
+00000000 T _CreateFontIndirectW@4
+'''
+NM_KERNEL32 = '''
+00000000 T _SetFilePointerEx@20
+00000000 T _Sleep@4
+00000000 T _ReadFile@20
+00000000 T _GetTickCount64@0
+00000000 T _TakeWordByte@12
+00000000 T _Type@8
+00000000 T _Sleep@4
+'''
+
+
+def run_generator():
+    parser = cparse.Parser()
+    parser.feed(HEADER)
+    exports = {'user32': winapigen.parse_nm(NM_USER32), 'gdi32': winapigen.parse_nm(NM_GDI32),
+               'kernel32': winapigen.parse_nm(NM_KERNEL32)}
+    # GetTickCount64 is declared only for Vista and later
+    declared_xp = set(parser.functions) - {'GetTickCount64'}
+    return winapigen.generate(parser, declared_xp, exports, {})
+
+
+class GeneratorTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.entries, cls.stats, cls.rejects = run_generator()
+
+    def test_declarations(self):
+        cases = [
+            # A/W pair folded under the plain name, ANSI string ByVal
+            ('GetWindowText', 'Declare Function GetWindowText Lib "user32" Alias "GetWindowTextA" '
+             '(ByVal hWnd As Long, ByVal lpString As String, ByVal nMaxCount As Long) As Long'),
+            # struct pointer ByRef under the struct's typedef name
+            ('GetClientRect', 'Declare Function GetClientRect Lib "user32" (ByVal hWnd As Long, lpRect As RECT) As Long'),
+            # callback ByVal Long
+            ('EnumWindows', 'Declare Function EnumWindows Lib "user32" '
+             '(ByVal lpEnumFunc As Long, ByVal lParam As Long) As Long'),
+            # an 8-byte struct of two Longs by value is split into its members
+            ('WindowFromPoint', 'Declare Function WindowFromPoint Lib "user32" '
+             '(ByVal PointX As Long, ByVal PointY As Long) As Long'),
+            # a 4-byte struct by value travels as one Long
+            ('SetPos', 'Declare Function SetPos Lib "user32" (ByVal h As Long, ByVal c As Long) As Long'),
+            # 64-bit value as Currency, union pointer ByRef
+            ('SetFilePointerEx', 'Declare Function SetFilePointerEx Lib "kernel32" (ByVal hFile As Long, '
+             'ByVal liDistanceToMove As Currency, lpNewFilePointer As LARGE_INTEGER, ByVal dwMoveMethod As Long) As Long'),
+            # void function
+            ('Sleep', 'Declare Sub Sleep Lib "kernel32" (ByVal dwMilliseconds As Long)'),
+            # void pointers As Any, DWORD pointers ByRef Long
+            ('ReadFile', 'Declare Function ReadFile Lib "kernel32" (ByVal hFile As Long, lpBuffer As Any, '
+             'ByVal nNumberOfBytesToRead As Long, lpNumberOfBytesRead As Long, lpOverlapped As Any) As Long'),
+            ('GetTickCount64', 'Declare Function GetTickCount64 Lib "kernel32" () As Currency'),
+            # WORD Integer, BYTE Byte, wide string pointer ByVal Long
+            ('TakeWordByte', 'Declare Function TakeWordByte Lib "kernel32" '
+             '(ByVal w As Integer, ByVal b As Byte, ByVal lpName As Long) As Integer'),
+            # A/W pair of a struct: the VB type drops the A
+            ('CreateFontIndirect', 'Declare Function CreateFontIndirect Lib "gdi32" Alias "CreateFontIndirectA" '
+             '(lplf As LOGFONT) As Long'),
+            # parameter names that are VB keywords are renamed
+            ('Type', 'Declare Function Type Lib "kernel32" (ByVal pType As Long, ByVal pString As String) As Long'),
+        ]
+        for name, declare in cases:
+            with self.subTest(name=name):
+                entry = self.entries[name.lower()]
+                self.assertEqual(entry['declare'], declare)
+                self.assertIn(entry['name'], entry['declare'])
+                self.assertIn('"%s"' % entry['libsclass'], entry['declare'])
+                # one note line per parameter, and one for the return value of a Function
+                inside = declare[declare.index('(') + 1:declare.rindex(')')]
+                expected = (len(inside.split(', ')) if inside else 0) + ('Declare Function' in declare)
+                self.assertEqual(len(entry['others'].split('\r\n')), expected)
+
+    def test_pair_has_one_entry(self):
+        for name in ('getwindowtexta', 'getwindowtextw', 'createfontindirecta', 'createfontindirectw'):
+            self.assertNotIn(name, self.entries)
+
+    def test_drops(self):
+        # cdecl (no @N), a byte count that disagrees, a struct VB cannot pass by value,
+        # and an export without a prototype
+        self.assertIn('wsprintfA', self.rejects['cdecl'])
+        self.assertTrue(any(r.startswith('Wrong ') for r in self.rejects['mismatch']), self.rejects)
+        self.assertTrue(any(r.startswith('TakeBig ') for r in self.rejects['unmappable']), self.rejects)
+        for name in ('wsprintf', 'wsprintfa', 'wrong', 'takebig', 'notinheaders', 'helperinline'):
+            self.assertNotIn(name, self.entries)
+        self.assertEqual(self.stats['undeclared'], 1)
+
+    def test_system_flags(self):
+        self.assertEqual((self.entries['gettickcount64']['win95'], self.entries['gettickcount64']['winnt']),
+                         ('No', 'No'))
+        self.assertEqual((self.entries['sleep']['win95'], self.entries['sleep']['winnt']), ('Yes', 'Yes'))
+
+    def test_entry_shape(self):
+        for entry in self.entries.values():
+            with self.subTest(name=entry['name']):
+                self.assertIn(entry['class'], range(15))
+                self.assertEqual(entry['sign'], False)
+                self.assertNotIn('\n', entry['others'].replace('\r\n', ''))
+        self.assertEqual(self.entries['getclientrect']['others'].split('\r\n')[0], 'hWnd：窗口句柄（HWND）')
+
+    def test_hand_notes_override(self):
+        parser = cparse.Parser()
+        parser.feed(HEADER)
+        notes = {'*': {'hWnd': '窗口句柄'},
+                 'GetWindowText': {'说明': '取得窗口标题', '返回': '字符数', 'lpString': '缓冲区', '分类': 1,
+                                   '例': ['Dim s As String', 's = String(256, 0)']}}
+        entries, _, _ = winapigen.generate(parser, set(parser.functions),
+                                           {'user32': winapigen.parse_nm(NM_USER32)}, notes)
+        e = entries['getwindowtext']
+        self.assertEqual(e['explain'], '取得窗口标题')
+        self.assertEqual(e['others'], 'hWnd：窗口句柄\r\nlpString：缓冲区\r\nnMaxCount：整数（int）\r\n返回值：字符数')
+        self.assertEqual(e['recode'], 'Dim s As String\r\ns = String(256, 0)')
+        self.assertEqual(entries['getclientrect']['others'].split('\r\n')[0], 'hWnd：窗口句柄')
+
+
+class CategoryTest(unittest.TestCase):
+    def test_rules(self):
+        cases = [('CreateWindowEx', 'user32', 1), ('GetSystemMetrics', 'user32', 2), ('GetDC', 'user32', 3),
+                 ('LineTo', 'gdi32', 4), ('BitBlt', 'gdi32', 5), ('TrackPopupMenu', 'user32', 6),
+                 ('TextOut', 'gdi32', 7), ('StartDoc', 'gdi32', 8), ('CreateFile', 'kernel32', 9),
+                 ('SendMessage', 'user32', 10), ('WNetAddConnection2', 'mpr', 11),
+                 ('CreateProcess', 'kernel32', 12), ('WaitForSingleObject', 'kernel32', 13),
+                 ('CreateMutex', 'kernel32', 13), ('MessageBox', 'user32', 1), ('FindResource', 'kernel32', 14)]
+        for name, lib, cat in cases:
+            with self.subTest(name=name):
+                self.assertEqual(winapigen.category(name, lib), cat)
+
+
+if __name__ == '__main__':
+    unittest.main()

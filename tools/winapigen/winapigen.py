@@ -1,0 +1,680 @@
+#!/usr/bin/env python3
+"""Generate data/winapi.jsonl, the sample function database, from the
+MinGW-w64 Windows headers and import libraries of Debian.
+
+Run by hand (see README.md beside this file); the output is committed.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cparse  # noqa: E402
+from cparse import Arr, Base, Func, Named, Ptr, chain, resolve  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+
+# import library stem -> library text as the database spells it
+LIBRARIES = [
+    ('advapi32', 'advapi32.dll'), ('comdlg32', 'comdlg32.dll'), ('gdi32', 'gdi32'),
+    ('imm32', 'imm32.dll'), ('kernel32', 'kernel32'), ('lz32', 'lz32.dll'), ('mpr', 'mpr.dll'),
+    ('netapi32', 'netapi32.dll'), ('shell32', 'shell32.dll'), ('user32', 'user32'),
+    ('version', 'version.dll'), ('winmm', 'winmm.dll'), ('winspool', 'winspool.drv'),
+]
+LIB_TEXT = dict(LIBRARIES)
+
+# When several libraries export a name, the one whose header declares it wins.
+HEADER_LIB = [
+    (r'^lzexpand\.h$', 'lz32'), (r'^winver\.h$', 'version'), (r'^commdlg\.h$', 'comdlg32'),
+    (r'^(mmsystem|mmeapi|timeapi|playsoundapi|mciapi|mmiscapi|mmiscapi2|joystickapi)\.h$', 'winmm'),
+    (r'^(winnetwk|npapi)\.h$', 'mpr'), (r'^(lm\w*|nb30|dsgetdc)\.h$', 'netapi32'),
+    (r'^(shellapi|shlobj\w*)\.h$', 'shell32'), (r'^imm\.h$', 'imm32'), (r'^winspool\.h$', 'winspool'),
+    (r'^wingdi\.h$', 'gdi32'), (r'^winuser\.h$', 'user32'),
+    (r'^(winreg|winsvc|aclapi|sddl|securitybaseapi|wincrypt|winefs|wincred|evntrace|ntsecapi)\.h$', 'advapi32'),
+]
+LIB_ORDER = ['kernel32', 'user32', 'gdi32', 'advapi32', 'shell32', 'comdlg32', 'winspool', 'winmm',
+             'version', 'imm32', 'mpr', 'netapi32', 'lz32']
+
+HEADERS = ['windows.h', 'commdlg.h', 'imm.h', 'lzexpand.h', 'winnetwk.h', 'lm.h', 'nb30.h', 'dsgetdc.h',
+           'shellapi.h', 'shlobj.h', 'winver.h', 'mmsystem.h', 'winspool.h', 'winsvc.h', 'aclapi.h',
+           'sddl.h', 'wincred.h', 'winefs.h']
+
+CATEGORIES = ['未分类', '控件与消息函数', '硬件与系统函数', '设备场景函数', '绘图函数', '位图、图标和光栅运算函数',
+              '菜单函数', '文本和字体函数', '打印函数', '文件处理函数', 'Windows消息函数', '网络函数',
+              '进程和线程函数', '同步函数(包括互斥体，信号机和事件函数)', '其它分类']
+
+VB_RESERVED = set('''access addressof alias and any append as attribute base binary boolean byref byte byval
+call case close compare const currency date debug decimal declare dim do double each else empty end enum
+eqv erase error event exit explicit false for friend function get global gosub goto if imp implements in
+input integer is len let lib like line load lock long loop lset me mid mod name new next not nothing null
+object on open option optional or output paramarray print private property public put raiseevent random
+read redim rem resume return rset seek select set shared single spc static step stop string sub tab text
+then time to true type typeof unload until variant wend while width with withevents write xor'''.split())
+
+HANDLE_NAMES = {'HANDLE', 'HGLOBAL', 'HLOCAL', 'HINSTANCE', 'HMODULE', 'HGDIOBJ', 'SC_HANDLE', 'HCRYPTPROV',
+                'HCRYPTKEY', 'HCRYPTHASH', 'HDROP', 'HMMIO', 'HWAVEOUT', 'HWAVEIN', 'HMIDIOUT', 'HMIDIIN',
+                'HDRVR', 'HPRINTER', 'HIMC', 'HKL', 'HSZ'}
+
+
+class Rejected(Exception):
+    """A prototype that VB6 cannot declare faithfully."""
+
+
+# ---------------------------------------------------------------------------
+# input
+# ---------------------------------------------------------------------------
+def find_nm():
+    for tool in ('i686-w64-mingw32-nm', 'nm'):
+        if shutil.which(tool):
+            return tool
+    sys.exit('winapigen: neither i686-w64-mingw32-nm nor nm found (binutils-mingw-w64-i686)')
+
+
+def read_exports(path, nm):
+    """Exported function names of an import library: name -> byte count of
+    the stdcall decoration, or None for a cdecl export."""
+    out = subprocess.run([nm, path], check=True, capture_output=True, text=True).stdout
+    return parse_nm(out)
+
+
+def parse_nm(text):
+    exports = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) < 3 or parts[-2] != 'T' or not parts[-1].startswith('_'):
+            continue
+        sym = parts[-1][1:]
+        m = re.fullmatch(r'(.+)@(\d+)', sym)
+        if m:
+            exports[m.group(1)] = int(m.group(2))
+        else:
+            exports.setdefault(sym, None)
+    return exports
+
+
+def preprocess(include, winnt):
+    gcc_include = subprocess.run(['gcc', '-print-file-name=include'], check=True, capture_output=True,
+                                 text=True).stdout.strip()
+    source = ''.join('#include <%s>\n' % h for h in HEADERS)
+    cmd = ['gcc', '-E', '-m32', '-nostdinc', '-isystem', gcc_include, '-I', include, '-x', 'c', '-',
+           '-U__linux__', '-U__linux', '-Ulinux', '-U__unix__', '-U__unix', '-Uunix', '-U__gnu_linux__',
+           '-U__ELF__', '-U__WCHAR_TYPE__', '-D__WCHAR_TYPE__=unsigned short', '-D_WIN32', '-DWIN32',
+           '-D__MINGW32__', '-D_X86_=1', '-D__MSVCRT__', '-D__stdcall=__attribute__((__stdcall__))',
+           '-D__cdecl=__attribute__((__cdecl__))', '-D__fastcall=__attribute__((__fastcall__))',
+           '-D__declspec(x)=__attribute__((x))', '-D_WIN32_WINNT=0x%04X' % winnt, '-DWINVER=0x%04X' % winnt,
+           '-D_WIN32_IE=0x0A00']
+    res = subprocess.run(cmd, input=source, capture_output=True, text=True)
+    if res.returncode != 0:
+        sys.exit('winapigen: preprocessing failed:\n' + res.stderr[-2000:])
+    return res.stdout
+
+
+def load_notes(path):
+    """The hand-written texts: {'*': {param: note}, Name: {'说明':..., '返回':..., '例': [...],
+    '分类': n, param: note}}."""
+    notes, cur = {}, None
+    if not os.path.exists(path):
+        return notes
+    with open(path, encoding='utf-8') as f:
+        for lineno, raw in enumerate(f, 1):
+            line = raw.rstrip('\n')
+            if not line.strip() or line.startswith('#'):
+                continue
+            m = re.fullmatch(r'\[(.+)\]\s*', line)
+            if m:
+                cur = notes.setdefault(m.group(1).strip(), {'例': []})
+                continue
+            if cur is None or '=' not in line:
+                sys.exit('%s:%d: expected [Name] or key=value' % (path, lineno))
+            key, value = line.split('=', 1)
+            key = key.strip()
+            if key == '例':
+                cur['例'].append(value.rstrip())
+            elif key == '分类':
+                cur[key] = int(value)
+            else:
+                cur[key] = value.strip()
+    return notes
+
+
+# ---------------------------------------------------------------------------
+# type mapping
+# ---------------------------------------------------------------------------
+class Mapper:
+    def __init__(self, parser):
+        self.p = parser
+
+    def struct_name(self, t, ansi):
+        """The VB type name for a struct/union: its typedef name, the ANSI
+        suffix dropped when the header has an A/W pair of it."""
+        names = chain(t)
+        r = resolve(t)
+        name = names[0] if names else self.p.tag_names.get(r.tag, '')
+        if not name or name.startswith('__anon'):
+            return None
+        if ansi and name.endswith('A') and name[:-1] + 'W' in self.p.typedefs:
+            name = name[:-1]
+        return name
+
+    @staticmethod
+    def is_handle(t):
+        names = chain(t)
+        if any(n in HANDLE_NAMES or re.fullmatch(r'H[A-Z0-9]+', n) and n != 'HRESULT' for n in names):
+            return True
+        r = resolve(t)
+        return isinstance(r, Ptr) and isinstance(resolve(r.to), Base) and resolve(r.to).tag.endswith('__')
+
+    @staticmethod
+    def is_wide(t):
+        names = chain(t)
+        r = resolve(t)
+        return any(n in ('WCHAR', 'wchar_t', 'OLECHAR', 'TCHAR_W') for n in names) or \
+            (isinstance(r, Base) and r.kind == 'int' and r.size == 2 and not r.signed and 'WORD' not in names
+             and 'USHORT' not in names and 'ATOM' not in names and 'LANGID' not in names)
+
+    def param(self, name, t, ansi):
+        """-> list of (vbname, passing, vbtype, stack bytes, note kind)."""
+        r = resolve(t)
+        if isinstance(r, Arr):
+            r = Ptr(r.of)
+        if isinstance(r, Ptr):
+            if self.is_handle(t):
+                return [(name, 'ByVal', 'Long', 4, 'handle')]
+            to = r.to
+            rto = resolve(to)
+            if isinstance(rto, Func):
+                return [(name, 'ByVal', 'Long', 4, 'callback')]
+            if isinstance(rto, Base) and rto.kind == 'char':
+                return [(name, 'ByVal', 'String', 4, 'string')]
+            if self.is_wide(to) and isinstance(rto, Base):
+                return [(name, 'ByVal', 'Long', 4, 'wstring')]
+            if isinstance(rto, Base) and rto.kind == 'void':
+                return [(name, '', 'Any', 4, 'any')]
+            if isinstance(rto, Base) and rto.kind in ('struct', 'union'):
+                sname = self.struct_name(to, ansi)
+                if sname is None:
+                    return [(name, '', 'Any', 4, 'any')]
+                return [(name, '', sname, 4, 'struct')]
+            if isinstance(rto, (Ptr, Arr)):
+                return [(name, '', 'Long', 4, 'pointer')]
+            if isinstance(rto, Base):
+                vb = scalar_vb(rto)
+                if vb is None:
+                    raise Rejected('pointer to %r' % rto)
+                return [(name, '', vb, 4, 'byref')]
+            raise Rejected('pointer to %r' % rto)
+        if isinstance(r, Base):
+            if r.kind == 'void':
+                raise Rejected('void parameter')
+            if r.kind in ('struct', 'union'):
+                return self.struct_by_value(name, t, r)
+            vb = scalar_vb(r)
+            if vb is None:
+                raise Rejected('type %r' % r)
+            size = 8 if r.size == 8 else 4
+            return [(name, 'ByVal', vb, size, 'int64' if vb == 'Currency' else 'value')]
+        raise Rejected('type %r' % r)
+
+    def struct_by_value(self, name, t, r):
+        sa = self.p.size_align(r)
+        if sa is None:
+            raise Rejected('struct of unknown size by value')
+        size = sa[0]
+        if size <= 4:
+            return [(name, 'ByVal', 'Long', 4, 'packed')]
+        if size == 8 and r.kind == 'union':
+            return [(name, 'ByVal', 'Currency', 8, 'int64')]
+        members = self.p.structs.get(r.tag) or []
+        fields = []
+        for mname, mt in members:
+            mr = resolve(mt)
+            if not mname or not (isinstance(mr, Base) and mr.kind == 'int' and mr.size == 4):
+                raise Rejected('struct %s by value' % r.tag)
+            fields.append(mname)
+        if not fields or len(fields) * 4 != size:
+            raise Rejected('struct %s by value' % r.tag)
+        return [(name + f[:1].upper() + f[1:], 'ByVal', 'Long', 4, 'field') for f in fields]
+
+    def ret(self, t):
+        r = resolve(t)
+        if isinstance(r, Base) and r.kind == 'void':
+            return None
+        if isinstance(r, Ptr):
+            return 'Long'
+        if isinstance(r, Base) and r.kind not in ('struct', 'union'):
+            vb = scalar_vb(r)
+            if vb:
+                return vb
+        raise Rejected('return type %r' % r)
+
+
+def scalar_vb(r):
+    if r.kind == 'float':
+        return {4: 'Single', 8: 'Double'}.get(r.size)
+    if r.kind in ('int', 'char'):
+        return {1: 'Byte', 2: 'Integer', 4: 'Long', 8: 'Currency'}.get(r.size)
+    return None
+
+
+def unnamed_param(ptype, index):
+    """A name for a parameter that the header leaves unnamed, made from its type."""
+    label = type_label(ptype)
+    r = resolve(ptype)
+    if isinstance(r, Ptr) and isinstance(resolve(r.to), Base) and resolve(r.to).kind in ('struct', 'union'):
+        inner = chain(r.to)
+        word = (inner[0] if inner else re.sub(r'^(LP|P)', '', label)).rstrip('A')
+        return 'lp' + word[:1].upper() + word[1:].lower()
+    if re.fullmatch(r'H[A-Z]+', label):
+        return 'h' + label[1:2] + label[2:].lower()
+    return 'p%d' % index
+
+
+def vb_ident(name, index, used):
+    name = name.lstrip('_') or 'p%d' % index
+    if name.lower() in VB_RESERVED:
+        name = 'p' + name[:1].upper() + name[1:]
+    base, n = name, 2
+    while name.lower() in used:
+        name = '%s%d' % (base, n)
+        n += 1
+    used.add(name.lower())
+    return name
+
+
+def declaration(mapper, entry_name, export_name, lib_text, func, ansi):
+    """-> (declare text, list of param tuples, return vb type, stack bytes)."""
+    if func.variadic:
+        raise Rejected('variadic')
+    ret = mapper.ret(func.ret)
+    params, used = [], {entry_name.lstrip('_').lower()}
+    for i, (pname, ptype) in enumerate(func.params, 1):
+        for vbname, passing, vbtype, size, kind in mapper.param(pname or unnamed_param(ptype, i), ptype, ansi):
+            params.append((vb_ident(vbname, i, used), passing, vbtype, size, kind, pname, ptype))
+    vbname = entry_name.lstrip('_')
+    text = 'Declare %s %s Lib "%s"' % ('Function' if ret else 'Sub', vbname, lib_text)
+    if export_name != vbname:
+        text += ' Alias "%s"' % export_name
+    text += ' (' + ', '.join(('%s %s As %s' % (p[1], p[0], p[2])).strip() for p in params) + ')'
+    if ret:
+        text += ' As ' + ret
+    return text, params, ret, sum(p[3] for p in params)
+
+
+# ---------------------------------------------------------------------------
+# categories and system flags
+# ---------------------------------------------------------------------------
+CATEGORY_RULES = [
+    # (category, libraries or None, name pattern)
+    (11, {'mpr', 'netapi32'}, r''),
+    (8, {'winspool'}, r''),
+    (9, {'lz32', 'version'}, r''),
+    (2, {'winmm'}, r''),
+    (14, {'imm32'}, r''),
+    (8, {'comdlg32'}, r'^(PrintDlg|PageSetupDlg)'),
+    (7, {'comdlg32'}, r'^ChooseFont'),
+    (9, {'comdlg32'}, r'^(GetOpenFileName|GetSaveFileName|GetFileTitle)'),
+    (14, {'comdlg32'}, r''),
+    (12, {'shell32'}, r'^ShellExecute'),
+    (9, {'shell32'}, r'^(SHFileOperation|SHGetPathFromIDList|SHGetSpecialFolder|SHGetFolderPath|DragQueryFile|'
+                     r'FindExecutable|SHBrowseForFolder|SHGetFileInfo|SHEmptyRecycleBin|SHQueryRecycleBin)'),
+    (5, {'shell32'}, r'Icon'),
+    (14, {'shell32'}, r''),
+    (12, {'advapi32'}, r'Process|Thread'),
+    (2, {'advapi32'}, r'^Reg|Service|SystemShutdown|UserName|HwProfile'),
+    (14, {'advapi32'}, r''),
+    # gdi32
+    (8, {'gdi32'}, r'^(StartDoc|EndDoc|StartPage|EndPage|AbortDoc|SetAbortProc|Escape|ExtEscape|'
+                   r'DeviceCapabilities|DrawEscape)'),
+    (7, {'gdi32'}, r'Text|Font|Char(?!acter)|Glyph|Kerning|Outline|FontResource|Ligature'),
+    (5, {'gdi32'}, r'Bitmap|Blt|DIB|Icon|Cursor|AlphaBlend|GradientFill|StretchDI|ColorTable'),
+    (3, {'gdi32'}, r'DC|MapMode|Viewport|WindowOrg|WindowExt|DeviceCaps|GraphicsMode|WorldTransform|'
+                   r'ObjectType|SelectObject|GetObject|DeleteObject|CurrentObject|StockObject|Layout|ROP2|BkMode|'
+                   r'BkColor|StretchBltMode|PolyFillMode|DPtoLP|LPtoDP|Clip|ICM|ColorSpace|ColorAdjust|Palette|'
+                   r'MetaFile|MetaRgn|EnumObjects|UnrealizeObject|GdiFlush|GdiSetBatchLimit|GdiGetBatchLimit|'
+                   r'ColorMatch|MiterLimit|ArcDirection|BoundsRect|PixelFormat|SwapBuffers|RelAbs|Brush(?=Org)'),
+    (4, {'gdi32'}, r''),
+    # user32
+    (10, {'user32'}, r'^(MessageBox)'),   # placeholder, replaced below (dialog box = control)
+    (6, {'user32'}, r'Menu'),
+    (5, {'user32'}, r'Icon|Cursor(?!Pos|Info)|Bitmap|Image'),
+    (7, {'user32'}, r'DrawText|TabbedText|GrayString|^(Char|IsChar|Oem|AnsiTo|AnsiNext|AnsiPrev|AnsiUpper|AnsiLower|'
+                    r'ToAscii|ToUnicode|VkKeyScan|wvsprintf)|KeyNameText'),
+    (3, {'user32'}, r'^(GetDC|GetDCEx|GetWindowDC|ReleaseDC|BeginPaint|EndPaint|WindowFromDC|ExcludeUpdateRgn|'
+                    r'LockWindowUpdate|PrintWindow)'),
+    (4, {'user32'}, r'Rect|^(DrawEdge|DrawFocusRect|DrawFrameControl|DrawState|DrawAnimatedRects|DrawCaption|'
+                    r'PaintDesktop|RedrawWindow|UpdateWindow|InvalidateRgn|ValidateRgn|GetUpdateRgn|'
+                    r'GetWindowRgn|SetWindowRgn|ScrollDC|GetSysColorBrush)'),
+    (10, {'user32'}, r'Message|Hook|^(PostQuit|TranslateAccelerator|PeekMessage|GetQueueStatus|InSendMessage|'
+                     r'ReplyMessage|WaitMessage|CallWindowProc|DefWindowProc|DefDlgProc|DefFrameProc|'
+                     r'DefMDIChildProc|CallMsgFilter|GetInputState|MsgWait|NotifyWinEvent|SetWinEventHook|'
+                     r'UnhookWinEvent|IsWinEventHookInstalled|CreateAcceleratorTable|DestroyAcceleratorTable|'
+                     r'CopyAcceleratorTable|LoadAccelerators|TranslateMDISysAccel|AttachThreadInput|'
+                     r'RegisterHotKey|UnregisterHotKey|ChangeWindowMessageFilter)'),
+    (2, {'user32'}, r'Keyboard|Key(?!Name)|Mouse|CursorPos|CursorInfo|ClipCursor|SystemMetrics|SystemParametersInfo|'
+                    r'SysColor|Clipboard|ExitWindows|Display|Monitor|Desktop|WindowStation|SendInput|BlockInput|'
+                    r'Beep|DoubleClick|SwapMouseButton|Timer|LastInputInfo|Power|RawInput|Touch|Pointer|'
+                    r'keybd_event|mouse_event|GetGUIThreadInfo|UserObject|ClipboardFormat|GetKBCodePage'),
+    (12, {'user32'}, r'^(WaitForInputIdle|GetWindowThreadProcessId|AllowSetForegroundWindow|'
+                     r'GetProcessDefaultLayout|SetProcessDefaultLayout|GetGuiResources)'),
+    (1, {'user32'}, r''),
+    # kernel32
+    (13, {'kernel32'}, r'Mutex|Semaphore|^(Create|Open|Set|Reset|Pulse)Event|CriticalSection|WaitFor|'
+                       r'WaitableTimer|Interlocked|SignalObjectAndWait|SRWLock|ConditionVariable|InitOnce|'
+                       r'SynchronizationBarrier|WaitOnAddress|WakeByAddress|RegisterWaitForSingleObject|'
+                       r'UnregisterWait|TimerQueue'),
+    (14, {'kernel32'}, r'Atom|Resource|^(OutputDebugString|DebugBreak|IsDebuggerPresent|ContinueDebugEvent|'
+                       r'WaitForDebugEvent|FatalAppExit|FatalExit)'),
+    (7, {'kernel32'}, r'^lstr|MultiByteToWideChar|WideCharToMultiByte|CompareString|LCMapString|FoldString|'
+                      r'StringType|^IsDBCSLeadByte|^CharLower|^CharUpper'),
+    (9, {'kernel32'}, r'ProfileString|ProfileInt|ProfileSection|ProfileStruct|PrivateProfile|^_l|^_h|'
+                      r'^(GetFileTime|SetFileTime)$'),
+    (2, {'kernel32'}, r'Heap(?!32)|^Global|^Local(?!e)|Virtual|Memory|MapViewOfFile|FileMapping|Time|Tick|Date|'
+                      r'Performance|Comm(?!and)|Console|System|Computer|Version|Locale|CodePage|^Get(ACP|OEMCP|'
+                      r'CPInfo)|Error|Beep|Power|Processor|NumaNode|Calendar|GeoID|UserDefaultLang|LangID|UILanguage|'
+                      r'Firmware|TimeZone'),
+    (12, {'kernel32'}, r'Process|Thread|Fiber|Tls|Fls|Module|Library|ProcAddress|WinExec|CommandLine|Environment|'
+                       r'StartupInfo|JobObject|Sleep|Affinity|Priority|Wow64|ApplicationRecovery|'
+                       r'ApplicationRestart|Toolhelp|Snapshot|Heap32|Module32|Process32|Thread32|Toolhelp32|'
+                       r'DllDirectory|SwitchToThread|QueueUserAPC'),
+    (9, {'kernel32'}, r'File|Directory|Drive|Disk|Volume|Path|^Find(First|Next|Close)|^LZ|Copy|Move|Delete|Pipe|'
+                      r'Mailslot|DosDevice|Device|IoControl|Overlapped|Tape|Backup|Compression|LogicalDrive|'
+                      r'TempFileName|^(ReadFile|WriteFile|SetEndOfFile|FlushFileBuffers|CancelIo|LockFile|'
+                      r'UnlockFile|ReplaceFile|CreateHardLink|CreateSymbolicLink)'),
+]
+
+
+def category(name, lib):
+    for cat, libs, pattern in CATEGORY_RULES:
+        if libs and lib not in libs:
+            continue
+        if re.search(pattern, name):
+            if lib == 'user32' and cat == 10 and pattern == r'^(MessageBox)':
+                return 1   # message boxes are dialog boxes, not window messages
+            return cat
+    return 0
+
+
+NT_ONLY_SECURITY = re.compile(r'Sid|Acl|Ace(?!ss)|Token|Privilege|SecurityDescriptor|SecurityInfo|Impersonat|'
+                              r'AccessCheck|Audit|Lsa|Cred[A-Z]|Service|SCManager|EventLog|EncryptFile|'
+                              r'DecryptFile|FileEncryption|Logon|ExplicitAccess|Trustee|SecurityAccess|'
+                              r'Owner|Dacl|Sacl|Mandatory|Saferi?|Authz')
+
+
+def system_flags(name, lib, unicode_only, vista):
+    """(win95, winnt, reason) from the signals the headers and names give."""
+    if vista:
+        return 'No', 'No', 'vista'
+    if unicode_only:
+        return 'No', 'Yes', 'unicode'
+    if lib == 'advapi32' and NT_ONLY_SECURITY.search(name):
+        return 'No', 'Yes', 'security'
+    if lib == 'netapi32' and name.startswith(('Net', 'Ds', 'I_Net')):
+        return 'No', 'Yes', 'network'
+    return 'Yes', 'Yes', 'none'
+
+
+# ---------------------------------------------------------------------------
+# parameter notes
+# ---------------------------------------------------------------------------
+TYPE_NOTES = {
+    'HWND': '窗口句柄', 'HDC': '设备场景句柄', 'HINSTANCE': '实例句柄', 'HMODULE': '模块句柄', 'HMENU': '菜单句柄',
+    'HBITMAP': '位图句柄', 'HICON': '图标句柄', 'HCURSOR': '光标句柄', 'HBRUSH': '刷子句柄', 'HPEN': '画笔句柄',
+    'HFONT': '字体句柄', 'HRGN': '区域句柄', 'HPALETTE': '调色板句柄', 'HGDIOBJ': 'GDI 对象句柄',
+    'HKEY': '注册表项句柄', 'HANDLE': '对象句柄', 'HGLOBAL': '全局内存句柄', 'HLOCAL': '局部内存句柄',
+    'HACCEL': '加速键表句柄', 'HHOOK': '钩子句柄', 'HMONITOR': '显示器句柄', 'HKL': '键盘布局句柄',
+    'HIMC': '输入场景句柄', 'SC_HANDLE': '服务或服务控制管理器句柄', 'HRSRC': '资源句柄', 'HDWP': '窗口位置结构句柄',
+    'HENHMETAFILE': '增强型图元文件句柄', 'HMETAFILE': '图元文件句柄', 'HWAVEOUT': '波形输出设备句柄',
+    'HWAVEIN': '波形输入设备句柄', 'HMIDIOUT': 'MIDI 输出设备句柄', 'HMIDIIN': 'MIDI 输入设备句柄',
+    'HMMIO': '多媒体文件句柄', 'HDROP': '拖放文件句柄', 'HDESK': '桌面句柄', 'HWINSTA': '窗口站句柄',
+    'HCOLORSPACE': '颜色空间句柄', 'HGLRC': 'OpenGL 渲染场景句柄', 'HCRYPTPROV': '加密服务提供者句柄',
+    'HFILE': '文件句柄', 'HCRYPTKEY': '密钥句柄', 'HCRYPTHASH': '散列对象句柄', 'HPRINTER': '打印机句柄',
+    'LPCSTR': '字符串', 'LPSTR': '字符串缓冲区', 'PCSTR': '字符串', 'PSTR': '字符串缓冲区',
+    'BOOL': '布尔值（0 为假，非 0 为真）', 'WINBOOL': '布尔值（0 为假，非 0 为真）', 'BOOLEAN': '布尔值（0 为假，非 0 为真）',
+    'DWORD': '32 位无符号整数', 'UINT': '无符号整数', 'ULONG': '32 位无符号整数', 'LONG': '32 位整数', 'INT': '整数',
+    'int': '整数', 'WORD': '16 位无符号整数', 'SHORT': '16 位整数', 'BYTE': '字节', 'UCHAR': '字节',
+    'COLORREF': 'RGB 颜色值', 'WPARAM': '消息参数（wParam）', 'LPARAM': '32 位参数值（lParam）',
+    'LRESULT': '消息处理结果', 'HRESULT': 'COM 结果代码', 'ATOM': '原子', 'LCID': '地区标识符', 'LANGID': '语言标识符',
+    'REGSAM': '注册表访问权限', 'ACCESS_MASK': '访问权限掩码', 'SECURITY_INFORMATION': '安全信息标志',
+    'MMRESULT': '多媒体结果代码', 'FLOAT': '单精度浮点数', 'float': '单精度浮点数', 'double': '双精度浮点数',
+    'SIZE_T': '字节数', 'UINT_PTR': '无符号整数', 'ULONG_PTR': '无符号整数', 'LONG_PTR': '32 位整数',
+    'DWORD_PTR': '32 位无符号整数', 'INT_PTR': '整数', 'NET_API_STATUS': '网络函数结果代码', 'LSTATUS': '结果代码',
+}
+
+KIND_NOTES = {
+    'handle': '句柄', 'callback': '回调函数的地址，用 AddressOf 取得', 'string': '字符串',
+    'wstring': 'Unicode 字符串的地址，用 StrPtr() 传入', 'any': '任意类型数据（按地址传递）',
+    'pointer': '指针（按地址传递的 Long 型变量）', 'int64': '64 位整数，按 Currency 传递（VB 中看到的值为实际值÷10000）',
+    'packed': '按值传递的小结构，整体作为一个 Long 传递',
+}
+
+
+def type_label(ptype):
+    names = chain(ptype)
+    return names[0] if names else c_spelling(resolve(ptype))
+
+
+def c_spelling(t):
+    if isinstance(t, Ptr):
+        return type_label(t.to) + ' *'
+    if isinstance(t, Base):
+        if t.kind in ('struct', 'union'):
+            return '%s %s' % (t.kind, t.tag)
+        if t.kind == 'void':
+            return 'void'
+        if t.kind == 'float':
+            return {4: 'float', 8: 'double'}.get(t.size, 'long double')
+        names = {1: 'char', 2: 'short', 4: 'int', 8: 'long long'}
+        return ('' if t.signed else 'unsigned ') + names.get(t.size, 'int')
+    return 'void *'
+
+
+def generated_note(param, shared):
+    vbname, passing, vbtype, size, kind, cname, ptype = param
+    if cname and cname in shared:
+        return shared[cname]
+    if vbname in shared:
+        return shared[vbname]
+    label = type_label(ptype)
+    if kind == 'field':
+        return '按值传递的结构 %s 的一个成员' % label
+    if label in TYPE_NOTES and kind not in ('struct', 'byref'):
+        return '%s（%s）' % (TYPE_NOTES[label], label)
+    if kind == 'struct':
+        return '%s 结构（按地址传递）' % vbtype
+    if kind == 'byref':
+        return '%s 型变量（按地址传递，%s）' % (vbtype, label)
+    if kind in KIND_NOTES:
+        return '%s（%s）' % (KIND_NOTES[kind], label)
+    return '%s 型数值（%s）' % (vbtype, label)
+
+
+def return_note(func, ret):
+    if ret is None:
+        return None
+    label = type_label(func.ret)
+    return '%s 型（%s）' % (ret, label)
+
+
+# ---------------------------------------------------------------------------
+# main
+# ---------------------------------------------------------------------------
+def choose_library(name, libs, header):
+    for pattern, lib in HEADER_LIB:
+        if re.search(pattern, header) and lib in libs:
+            return lib
+    return min(libs, key=LIB_ORDER.index)
+
+
+def build(include, libdir, notes, nm, log):
+    exports = {stem: read_exports(os.path.join(libdir, 'lib%s.a' % stem), nm) for stem, _ in LIBRARIES}
+    parser = cparse.Parser()
+    parser.feed(preprocess(include, 0x0A00))
+    old = cparse.Parser()
+    old.feed(preprocess(include, 0x0502))
+    entries, stats, rejects = generate(parser, set(old.functions), exports, notes)
+    missing = [n for n in notes if n != '*' and n.lower() not in entries]
+    if log:
+        for kind, names in rejects.items():
+            log.write('## %s (%d)\n' % (kind, len(names)))
+            log.write(''.join(n + '\n' for n in names))
+        log.write('## notes for names not generated (%d)\n' % len(missing))
+        log.write(''.join(n + '\n' for n in missing))
+    return entries, stats, missing
+
+
+def generate(parser, declared_xp, exports, notes):
+    """Entries from parsed headers and export tables.
+
+    exports: {library stem: {name: @N or None}}; declared_xp: the function
+    names the headers declare for Windows XP/2003 (_WIN32_WINNT 0x0502).
+    Returns ({lower-case name: entry}, drop counts, dropped names)."""
+    mapper = Mapper(parser)
+    shared = notes.get('*', {})
+
+    # which libraries export each name
+    exporters = {}
+    for stem, table in exports.items():
+        for sym in table:
+            exporters.setdefault(sym, []).append(stem)
+
+    stats = {'cdecl': 0, 'mismatch': 0, 'unmappable': 0, 'undeclared': 0}
+    rejects = {'cdecl': [], 'mismatch': [], 'unmappable': []}
+    entries = {}
+    # ANSI/Unicode pairs: both exported; the plain name is at most an export
+    # that the headers only know as a macro
+    pairs = {}
+    for sym in exporters:
+        if sym.endswith('A') and len(sym) > 1 and sym[:-1] + 'W' in exporters and sym[:-1] not in parser.functions:
+            pairs[sym[:-1]] = (sym, sym[:-1] + 'W')
+    handled = set()
+    for plain, pair in pairs.items():
+        handled.update(pair)
+    for sym in sorted(set(exporters) | set(pairs)):
+        pair = pairs.get(sym)
+        if pair is None and sym in handled:
+            continue
+        unicode_only = False
+        if pair:
+            decl = parser.functions.get(pair[0])
+            entry_name, export_name = sym, pair[0]
+        else:
+            decl = parser.functions.get(sym)
+            entry_name = export_name = sym
+        if decl is None:
+            stats['undeclared'] += 1
+            continue
+        if not pair and sym.endswith('W') and sym[:-1] + 'A' not in exporters and mentions_wide(mapper, decl.type):
+            unicode_only = True
+        libs = [lib for lib in exporters[export_name]]
+        lib = choose_library(export_name, libs, decl.header)
+        n = exports[lib][export_name]
+        if n is None:
+            stats['cdecl'] += 1
+            rejects['cdecl'].append(export_name)
+            continue
+        try:
+            text, params, ret, nbytes = declaration(mapper, entry_name, export_name, LIB_TEXT[lib], decl.type,
+                                                    ansi=bool(pair))
+        except Rejected as e:
+            stats['unmappable'] += 1
+            rejects['unmappable'].append('%s (%s)' % (export_name, e))
+            continue
+        if nbytes != n:
+            stats['mismatch'] += 1
+            rejects['mismatch'].append('%s (@%d, declared %d)' % (export_name, n, nbytes))
+            continue
+        vista = export_name not in declared_xp and (not pair or pair[1] not in declared_xp)
+        win95, winnt, _ = system_flags(entry_name, lib, unicode_only, vista)
+        note = notes.get(entry_name, {})
+        lines = []
+        for p in params:
+            vbname = p[0]
+            text_note = note.get(vbname) or note.get(p[5] or '') or generated_note(p, shared)
+            lines.append('%s：%s' % (vbname, text_note))
+        rnote = note.get('返回') or return_note(decl.type, ret)
+        if rnote:
+            lines.append('返回值：%s' % rnote)
+        if note.get('注'):
+            lines.append('注：%s' % note['注'])
+        entry = {
+            'name': entry_name, 'libsclass': LIB_TEXT[lib],
+            'class': note.get('分类', category(entry_name, lib)),
+            'win95': win95, 'winnt': winnt, 'explain': note.get('说明', ''),
+            'declare': text, 'others': '\r\n'.join(lines),
+            'recode': '\r\n'.join(note.get('例', [])), 'sign': False,
+        }
+        key = entry_name.lower()
+        if key in entries:
+            continue
+        entries[key] = entry
+    return entries, stats, rejects
+
+
+def mentions_wide(mapper, func):
+    types = [t for _, t in func.params] + [func.ret]
+    for t in types:
+        r = resolve(t)
+        if isinstance(r, Ptr) and not mapper.is_handle(t) and mapper.is_wide(r.to):
+            return True
+    return False
+
+
+def merge_hand_entries(entries, path):
+    """Entries written by hand win over generated ones of the same name."""
+    count = 0
+    if not os.path.exists(path):
+        return count
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            if line.strip():
+                e = json.loads(line)
+                e['name'] = e['name'].strip()
+                entries[e['name'].lower()] = e
+                count += 1
+    return count
+
+
+def write_jsonl(entries, path):
+    with open(path, 'w', encoding='utf-8', newline='\n') as f:
+        for key in sorted(entries):
+            f.write(json.dumps(entries[key], ensure_ascii=False) + '\n')
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument('--include', default='/usr/share/mingw-w64/include')
+    ap.add_argument('--libdir', default='/usr/i686-w64-mingw32/lib')
+    ap.add_argument('--notes', default=os.path.join(HERE, 'notes_zh.txt'))
+    ap.add_argument('--sample', default=os.path.join(ROOT, 'data', 'sample.jsonl'))
+    ap.add_argument('--out', default=os.path.join(ROOT, 'data', 'winapi.jsonl'))
+    ap.add_argument('--log', help='write the dropped functions to this file')
+    args = ap.parse_args(argv)
+
+    notes = load_notes(args.notes)
+    log = open(args.log, 'w', encoding='utf-8') if args.log else None
+    entries, stats, missing = build(args.include, args.libdir, notes, find_nm(), log)
+    hand_described = sum(1 for e in entries.values() if e.get('explain'))
+    merged = merge_hand_entries(entries, args.sample)
+    write_jsonl(entries, args.out)
+
+    per_lib = {}
+    for e in entries.values():
+        per_lib[e.get('libsclass')] = per_lib.get(e.get('libsclass'), 0) + 1
+    print('entries: %d (hand entries merged: %d)' % (len(entries), merged))
+    for _, text in LIBRARIES:
+        print('  %-14s %5d' % (text, per_lib.get(text, 0)))
+    print('generated entries with a hand-written description: %d' % hand_described)
+    print('dropped: cdecl %(cdecl)d, byte count mismatch %(mismatch)d, unmappable %(unmappable)d; '
+          'exports without a header prototype: %(undeclared)d' % stats)
+    if missing:
+        print('notes without a generated entry: %s' % ', '.join(missing))
+
+
+if __name__ == '__main__':
+    main()
