@@ -1,0 +1,22 @@
+#include "application.h"
+#include "tform1.h"
+
+int main(int argc, char *argv[])
+{
+    try {
+        Application app(argc, argv);
+        app.setTitle(QStringLiteral("Lumidex 中文帮助阅览器"));
+        app.setHelpFile(QStringLiteral("LUMIDEX.HLP"));
+        try {
+            TForm1 form1;
+            form1.show();
+            app.exec();
+        } catch (const std::exception &error) {
+            app.showException(error);
+        }
+    } catch (const std::exception &) {
+        // Without an application object there is nothing to show it in.
+    }
+    // The exit code is 0 in every case.
+    return 0;
+}

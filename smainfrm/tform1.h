@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+class FunctionStore;
+class MenuShortcutFilter;
+class QPlainTextEdit;
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window: the index, search and bookmark pages on the left, the
+// detail area of one function entry on the right, the menu and the status
+// line. Every action of the user reaches one of the handlers below.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The database "lumidex.mdb" is looked for in databaseDirectory; empty
+    // means the directory of the executable.
+    explicit TForm1(const QString &databaseDirectory = QString(), QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The declaration a new entry starts with.
+    static QString declarationTemplate();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Start-up.
+    void FormCreate();
+    void FormActivate();
+
+    // Detail area.
+    void ShowFunction(const QString &name);
+    void LoadDetailFields();
+
+    // Index page.
+    void Edit1Change();
+    void FindInIndex(const QString &text);
+    void Button1Click();
+    void ListBox1DblClick();
+
+    // Search page.
+    void Edit2KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void Button3Click();
+    void Button2Click();
+    void ListBox2DblClick();
+    void RunSearch();
+
+    // Bookmarks page.
+    void Button6Click();
+    void Button4Click();
+    void Button5Click();
+    void ListBox3DblClick();
+
+    // Editing.
+    void Button7Click();
+    void Button8Click();
+    bool ValidateEntry();
+    void StoreDetailFields();
+    void switchMode();
+    bool inAddMode() const;
+    void setEditCaptions(bool adding);
+
+    // Clipboard and help commands.
+    void N7Click();
+    void F1Click();
+    void N2Click();
+    void N12N1Click();
+    void WebSite1Click();
+    void N1Click();
+    void copyMemo(QPlainTextEdit *memo, const QString &message);
+
+    // Page commands.
+    void N5Click();
+    void S1Click();
+    void I1Click();
+    void switchPage(int position, const QString &message);
+
+    void setupWindow();
+    void bindEvents();
+    void setStatus(const QString &text);
+
+    std::unique_ptr<Ui::TForm1> m_ui;
+    FunctionStore *m_store;
+    MenuShortcutFilter *m_shortcuts;
+};

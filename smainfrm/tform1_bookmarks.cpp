@@ -1,0 +1,49 @@
+// The bookmarks page. The flag is written before the list changes, so the
+// list holds exactly the bookmarked names even when the store fails.
+
+#include "tform1.h"
+#include "ui_tform1.h"
+
+#include "dbquery.h"
+#include "functionstore.h"
+#include "text.h"
+
+void TForm1::Button6Click()
+{
+    const QString name = Text::trimmed(m_ui->Edit4->text());
+    if (name.isEmpty())
+        return;
+    // Read the flag afresh: the main query may hold a search result, or a
+    // copy of the entry read before its bookmark was removed.
+    m_store->OpenEntryByName(name);
+    if (m_store->ADOQuery1()->isEmpty())
+        return;
+    if (m_store->ADOQuery1()->fieldByName(QStringLiteral("sign")).asBoolean())
+        return;
+    m_store->SetBookmark();
+    m_ui->ListBox3->addItem(name);
+    m_ui->Button5->setEnabled(true);
+    setStatus(QStringLiteral("当前书签已添加"));
+}
+
+void TForm1::Button4Click()
+{
+    const int row = m_ui->ListBox3->itemIndex();
+    if (row < 0)
+        return;
+    m_store->ClearBookmark(m_ui->ListBox3->item(row));
+    m_ui->ListBox3->deleteItem(row);
+    setStatus(QStringLiteral("当前书签已删除"));
+}
+
+void TForm1::Button5Click()
+{
+    const int row = m_ui->ListBox3->itemIndex();
+    if (row >= 0)
+        ShowFunction(m_ui->ListBox3->item(row));
+}
+
+void TForm1::ListBox3DblClick()
+{
+    Button5Click();
+}

@@ -1,0 +1,141 @@
+// Editing: browse mode and add mode, saving a new entry, modifying the
+// shown one. Nothing is written without the user's confirmation.
+
+#include "tform1.h"
+#include "ui_tform1.h"
+
+#include "dbquery.h"
+#include "functionstore.h"
+#include "messagedialogs.h"
+#include "text.h"
+
+QString TForm1::declarationTemplate()
+{
+    return QStringLiteral("Declare Function 函数名 Lib \"库名\" Alias \"别名\" (参数) As 返回参数") +
+           QStringLiteral("   申明中函数名和库名是必填项");
+}
+
+bool TForm1::inAddMode() const
+{
+    // The mode is not kept anywhere else.
+    return !m_ui->N6->isEnabled();
+}
+
+void TForm1::switchMode()
+{
+    m_ui->Edit4->setReadOnly(!m_ui->Edit4->isReadOnly());
+    m_ui->N6->setEnabled(!m_ui->N6->isEnabled());
+    m_ui->N4->setEnabled(!m_ui->N4->isEnabled());
+    m_ui->N9->setEnabled(!m_ui->N9->isEnabled());
+    m_ui->PageControl1->setEnabled(!m_ui->PageControl1->isEnabled());
+}
+
+void TForm1::setEditCaptions(bool adding)
+{
+    m_ui->Button7->setText(adding ? QStringLiteral("保存(&S)") : QStringLiteral("添加(&A)"));
+    m_ui->Button8->setText(adding ? QStringLiteral("取消(&C)") : QStringLiteral("修改(&U)"));
+}
+
+void TForm1::Button7Click()
+{
+    if (!inAddMode()) {
+        switchMode();
+        m_ui->ComboBox4->setCurrentIndex(0);
+        m_ui->ComboBox1->setCurrentIndex(0);
+        m_ui->Edit4->clear();
+        m_ui->Memo1->setPlainText(declarationTemplate());
+        m_ui->Memo2->clear();
+        m_ui->Memo3->clear();
+        m_ui->Memo4->clear();
+        setEditCaptions(true);
+        setStatus(QStringLiteral("处于添加函数状态"));
+        return;
+    }
+
+    if (!ValidateEntry())
+        return;
+    if (!MessageDialogs::confirm(this, QStringLiteral("是否真要添加刚才所写的函数？"))) {
+        setStatus(QStringLiteral("当前添加已被取消"));
+        return;
+    }
+    switchMode();
+    setEditCaptions(false);
+    const QString name = Text::trimmed(m_ui->Edit4->text());
+    m_store->InsertEntry(name);
+    StoreDetailFields();
+    m_ui->ListBox1->addItem(name);
+    setStatus(QStringLiteral("当前函数已保存"));
+}
+
+void TForm1::Button8Click()
+{
+    if (inAddMode()) {
+        setEditCaptions(false);
+        m_ui->Edit4->clear();
+        switchMode();
+        return;
+    }
+
+    if (!ValidateEntry())
+        return;
+    // The lookup found nothing: there is no entry to write into, and a new
+    // one must not be created by a modification.
+    if (!m_store->hasCurrentEntry()) {
+        setStatus(QStringLiteral("当前函数不存在，未修改"));
+        return;
+    }
+    if (!MessageDialogs::confirm(this, QStringLiteral("是否真要更新当前函数的内容？"))) {
+        setStatus(QStringLiteral("当前修改已被取消"));
+        return;
+    }
+    m_store->UpdateCurrentEntry();
+    StoreDetailFields();
+    setStatus(QStringLiteral("当前函数已被修改"));
+}
+
+bool TForm1::ValidateEntry()
+{
+    const QString name = Text::trimmed(m_ui->Edit4->text());
+    if (name.isEmpty()) {
+        MessageDialogs::information(this, QStringLiteral("\n系统提示:函数名为空，函数名是必填项"));
+        return false;
+    }
+
+    // Plain substring tests, letter case counting; an empty library text
+    // never counts as contained.
+    const QString declaration = m_ui->Memo1->toPlainText();
+    const QString library = Text::trimmed(m_ui->ComboBox4->currentText());
+    if (!declaration.contains(name, Qt::CaseSensitive) || library.isEmpty() ||
+        !declaration.contains(library, Qt::CaseSensitive)) {
+        MessageDialogs::information(this,
+                                    QStringLiteral("\n系统提示:申明与函数名、库名不符，请验证"));
+        return false;
+    }
+
+    // In browse mode the lookup only places the main query on the shown
+    // entry for the modification that follows.
+    m_store->OpenEntryByName(name);
+    if (!m_ui->Edit4->isReadOnly() && !m_store->ADOQuery1()->isEmpty()) {
+        MessageDialogs::information(this, QStringLiteral("\n系统提示:函数名重复，函数名是唯一值"));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::StoreDetailFields()
+{
+    DbQuery *entry = m_store->ADOQuery1();
+    const auto set = [entry](const char *column, const QString &value) {
+        entry->fieldByName(QLatin1String(column)).setAsString(value);
+    };
+    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+    set("libsclass", m_ui->ComboBox4->currentText());
+    set("class", QString::number(m_ui->ComboBox1->currentIndex()));
+    set("win95", m_ui->CheckBox1->isChecked() ? yes : no);
+    set("winnt", m_ui->CheckBox2->isChecked() ? yes : no);
+    set("explain", Text::toStoredLines(m_ui->Memo4->toPlainText()));
+    set("declare", Text::toStoredLines(m_ui->Memo1->toPlainText()));
+    set("others", Text::toStoredLines(m_ui->Memo2->toPlainText()));
+    set("recode", Text::toStoredLines(m_ui->Memo3->toPlainText()));
+    entry->post();
+}

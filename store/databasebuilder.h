@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QVariantHash>
+#include <memory>
+
+class QSqlQuery;
+
+// Writes a new database file with the program's schema, in one transaction:
+// the sample database and imported files are made this way. Nothing is
+// visible under the path's name as a database until commit() returns, except
+// the file itself, which the caller removes if it gives up.
+class DatabaseBuilder
+{
+public:
+    // Fails when the file exists already.
+    explicit DatabaseBuilder(const QString &path);
+    ~DatabaseBuilder();
+
+    // The columns of an entry, as the keys of addEntry's values.
+    static const QStringList &columns();
+
+    // Values by column name; an absent key or a null value stores NULL.
+    // Unknown keys are an error.
+    void addEntry(const QVariantHash &values);
+    void commit();
+    qint64 entryCount() const { return m_count; }
+
+private:
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_insert;
+    qint64 m_count = 0;
+    bool m_committed = false;
+};

@@ -1,0 +1,51 @@
+#include "dbconnection.h"
+
+#include "connectionstring.h"
+#include "sqliteengine.h"
+
+#include <QAtomicInt>
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("lumidex-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+} // namespace
+
+DbConnection::DbConnection(QObject *parent) : QObject(parent), m_name(nextConnectionName()) {}
+
+DbConnection::~DbConnection()
+{
+    close();
+}
+
+void DbConnection::open()
+{
+    if (isOpen())
+        return;
+    // SQLite files carry no password: PWD is read and left unused here. The
+    // connection string is never put into a message, since it holds it.
+    const ConnectionString parsed = ConnectionString::parse(m_connectionString);
+    m_db = SqliteEngine::openExisting(m_name, parsed.databaseFile());
+}
+
+void DbConnection::close()
+{
+    if (!m_db.isValid())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    SqliteEngine::remove(m_name);
+}
+
+bool DbConnection::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+QSqlDatabase &DbConnection::ensureOpen()
+{
+    open();
+    return m_db;
+}

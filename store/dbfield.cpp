@@ -1,0 +1,69 @@
+#include "dbfield.h"
+
+#include "dbquery.h"
+#include "storeerror.h"
+
+#include <QMetaType>
+
+QString DbField::asString() const
+{
+    const QVariant v = m_query->value(m_index);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+qint64 DbField::asInteger() const
+{
+    const QVariant v = m_query->value(m_index);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    qint64 number = 0;
+    if (v.typeId() == QMetaType::Double) {
+        number = qRound64(v.toDouble());
+        ok = true;
+    } else {
+        number = v.toString().trimmed().toLongLong(&ok);
+    }
+    if (!ok)
+        throw StoreError(QStringLiteral("'%1' 不是有效的整数值").arg(v.toString()));
+    return number;
+}
+
+bool DbField::asBoolean() const
+{
+    const QVariant v = m_query->value(m_index);
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString text = v.toString().trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text.isEmpty())
+            return false;
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        if (!ok)
+            throw StoreError(QStringLiteral("'%1' 不是有效的布尔值").arg(text));
+        return number != 0;
+    }
+    return v.toDouble() != 0;
+}
+
+bool DbField::isNull() const
+{
+    return m_query->value(m_index).isNull();
+}
+
+void DbField::setAsString(const QString &value)
+{
+    m_query->setValue(m_index, value);
+}
+
+void DbField::setAsBoolean(bool value)
+{
+    m_query->setValue(m_index, value ? 1 : 0);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace Text {
+
+// Removes every leading and trailing character whose code is 32 or less:
+// blanks, tabs and line breaks at the ends go, inner line breaks stay.
+QString trimmed(const QString &text);
+
+// Memo texts are stored with CR LF between lines; the edit controls use LF.
+QString toStoredLines(const QString &plainText);
+
+} // namespace Text
