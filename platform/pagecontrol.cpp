@@ -1,10 +1,33 @@
 #include "pagecontrol.h"
 
 #include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTabBar>
+
+namespace {
+// Tabs with little room beside their captions, so that a row of short
+// captions fits a narrow page control, as the platform's tabs do.
+class CompactTabStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+} // namespace
 
 PageControl::PageControl(QWidget *parent) : QTabWidget(parent)
 {
+    auto *style = new CompactTabStyle(QApplication::style()->name());
+    style->setParent(this);
+    tabBar()->setStyle(style);
+    setUsesScrollButtons(false);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget *page = widget(index);
         QWidget *focus = QApplication::focusWidget();
