@@ -1,0 +1,25 @@
+#include "boxanswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+BoxAnswerer::BoxAnswerer(QList<QMessageBox::StandardButton> answers, QObject *parent)
+    : QObject(parent), m_answers(std::move(answers))
+{
+    connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
+    m_timer.start(5);
+}
+
+void BoxAnswerer::poll()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || box == m_answered || !box->isVisible())
+        return;
+    m_answered = box;
+    m_boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+    const auto answer = m_answers.value(m_boxes.size() - 1, m_answers.last());
+    if (QAbstractButton *button = box->button(answer))
+        button->click();
+    else
+        box->reject();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QVariantHash>
+
+// A database file "lumidex.mdb" with the program's schema in a temporary
+// directory, filled with the given entries, and a connection of its own to
+// look into it.
+class TestDatabase
+{
+public:
+    explicit TestDatabase(const QList<QVariantHash> &entries = {});
+    ~TestDatabase();
+
+    QString directory() const { return m_dir.path(); }
+    QString path() const;
+
+    // A short entry with the given name and values over the defaults.
+    static QVariantHash entry(const QString &name, const QVariantHash &values = {});
+
+    // Runs a statement on the file with its own connection; returns the rows.
+    QList<QVariantHash> rows(const QString &sql, const QVariantHash &bindings = {});
+    QVariantHash row(const QString &name);
+    int count(const QString &where = QString());
+    void exec(const QString &sql, const QVariantHash &bindings = {});
+
+private:
+    QSqlDatabase &db();
+
+    QTemporaryDir m_dir;
+    QString m_connection;
+    QSqlDatabase m_db;
+};
