@@ -1,0 +1,618 @@
+// Tests of lumidex-import: reading real Access files that Debian packages
+// ship, the mapping of rows to the program's columns, and the handling of
+// the target file. No file here has a winfun table (nothing on Linux can
+// write one), so the mapping is fed through the reader interface.
+
+#include "entryimporter.h"
+#include "importerror.h"
+#include "importjob.h"
+#include "mdbreader.h"
+#include "tablereader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A source table held in memory; it can fail while rows are read, as a
+// damaged file does.
+class FakeReader : public TableReader
+{
+public:
+    FakeReader(const QString &table, const QStringList &columns, const QList<QVariantList> &rows,
+               int failAtRow = 0)
+        : m_table(table), m_columns(columns), m_rows(rows), m_failAtRow(failAtRow)
+    {
+    }
+    QStringList tableNames() const override { return {QStringLiteral("Other"), m_table}; }
+    void openTable(const QString &name) override
+    {
+        QCOMPARE_EQ(name, m_table);
+        m_next = 0;
+    }
+    QStringList columnNames() const override { return m_columns; }
+    qint64 rowCount() const override { return m_rows.size(); }
+    bool readRow(QVariantHash &row) override
+    {
+        if (m_next + 1 == m_failAtRow)
+            throw ImportError(QStringLiteral("坏页"));
+        if (m_next == m_rows.size())
+            return false;
+        row.clear();
+        for (int i = 0; i < m_columns.size(); ++i)
+            row.insert(m_columns.at(i), m_rows.at(m_next).value(i));
+        ++m_next;
+        return true;
+    }
+
+private:
+    QString m_table;
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+    int m_failAtRow;
+    int m_next = 0;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Hidden files included: a leftover partial database would be one.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QList<QVariantList> readAll(MdbReader &reader, const QString &table)
+{
+    reader.openTable(table);
+    QList<QVariantList> rows;
+    QVariantHash row;
+    while (reader.readRow(row)) {
+        QVariantList values;
+        for (const QString &column : reader.columnNames())
+            values.append(row.value(column));
+        rows.append(values);
+    }
+    return rows;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run runImport(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(LUMIDEX_IMPORT_EXE), args);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+const QStringList AllColumns = {"name",    "libsclass", "class",  "win95",    "winnt",
+                                "explain", "declare",   "others", "returned", "parameter",
+                                "other",   "recode",    "sign"};
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void realFile_data();
+    void realFile();
+    void smallBindSizeReadsWholeValues_data() { realFile_data(); }
+    void smallBindSizeReadsWholeValues();
+    void jet3Charset();
+    void refusedSource_data();
+    void refusedSource();
+    void existingTargetKept();
+    void commandLine_data();
+    void commandLine();
+    void mapping();
+    void badValue_data();
+    void badValue();
+    void targetHandling_data();
+    void targetHandling();
+
+private:
+    QString realFile(const QString &key) const;
+    QString missing(const QString &key) const;
+
+    QTemporaryDir m_sources;
+    QString m_jet3, m_jet4;
+    QString m_jet3Missing, m_jet4Missing;
+};
+
+// The Debian files are found where their packages put them, or through dpkg.
+static QString packagedFile(const QString &package, const QString &fileName, const QString &known)
+{
+    if (QFile::exists(known))
+        return known;
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), package});
+    if (!dpkg.waitForFinished(20000))
+        return {};
+    for (const QString &line : QString::fromUtf8(dpkg.readAllStandardOutput()).split('\n')) {
+        if (line.endsWith(QLatin1Char('/') + fileName) && QFile::exists(line))
+            return line;
+    }
+    return {};
+}
+
+void TestImport::initTestCase()
+{
+    QVERIFY(m_sources.isValid());
+    QVERIFY(QFile::exists(QStringLiteral(LUMIDEX_IMPORT_EXE)));
+    const QString gz =
+        packagedFile(QStringLiteral("fp-units-db-3.2.2"), QStringLiteral("testodbc.mdb.gz"),
+                     "/usr/share/doc/fp-units-db/3.2.2/examples/odbc/testodbc.mdb.gz");
+    if (gz.isEmpty()) {
+        m_jet3Missing =
+            "the Jet 3 file testodbc.mdb.gz is missing: apt-get install fp-units-db-3.2.2";
+    } else {
+        QProcess gunzip;
+        gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz});
+        QVERIFY(gunzip.waitForFinished(20000));
+        QCOMPARE(gunzip.exitCode(), 0);
+        m_jet3 = m_sources.filePath(QStringLiteral("testodbc.mdb"));
+        write(m_jet3, gunzip.readAllStandardOutput());
+    }
+    const QString monitor =
+        packagedFile(QStringLiteral("mrtg-contrib"), QStringLiteral("Monitor.mdb"),
+                     "/usr/share/doc/mrtg-contrib/examples/contrib/monitor/Monitor.mdb");
+    if (monitor.isEmpty()) {
+        m_jet4Missing = "the Jet 4 file Monitor.mdb is missing: apt-get install mrtg-contrib";
+    } else {
+        m_jet4 = m_sources.filePath(QStringLiteral("Monitor.mdb"));
+        QVERIFY(QFile::copy(monitor, m_jet4));
+    }
+}
+
+QString TestImport::realFile(const QString &key) const
+{
+    return key == QLatin1String("jet3") ? m_jet3 : m_jet4;
+}
+
+QString TestImport::missing(const QString &key) const
+{
+    return key == QLatin1String("jet3") ? m_jet3Missing : m_jet4Missing;
+}
+
+// Tests of the packaged files skip with the package to install.
+#define SKIP_WITHOUT(key)                                                                          \
+    do {                                                                                           \
+        if (!missing(key).isEmpty())                                                               \
+            QSKIP(qPrintable(missing(key)));                                                       \
+    } while (false)
+
+void TestImport::realFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("bindSize"); // for the second read: numbers and dates fit
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QList<int>>("types"); // of the non-null values, per column
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QVariantList>("firstRow"); // an invalid QVariant: not compared
+
+    const int Int = QMetaType::LongLong, Text = QMetaType::QString, Bool = QMetaType::Bool,
+              Date = QMetaType::QDateTime;
+    QTest::newRow("Jet 3, testodbc.mdb")
+        << "jet3" << 8 << "Jet 3 (Access 97)"
+        << "FPdev" << QStringList{"id", "UserName", "InstEmail"} << QList<int>{Int, Text, Text} << 8
+        << QVariantList{1LL, "Michael Van Canneyt", "Michael@tfdec1.fys.kuleuven.ac.be"};
+    // The sample's LinePassword column is not compared, so a failure never
+    // prints it.
+    QTest::newRow("Jet 4, Monitor.mdb")
+        << "jet4" << 24 << "Jet 4 (Access 2000-2003)"
+        << "Monitor_Authenticate"
+        << QStringList{"ID",        "LineNumber", "LinePassword", "LineSpeed",  "EMail_Address",
+                       "Graph_Day", "Graph_Week", "Graph_Month",  "Graph_Year", "Graph_EMail",
+                       "LastVisit", "Comment"}
+        << QList<int>{Int, Int, Text, Int, Text, Bool, Bool, Bool, Bool, Bool, Date, Text} << 1
+        << QVariantList{1LL,
+                        1234567890LL,
+                        QVariant(),
+                        33600LL,
+                        "nobody@sunnyline.co.za",
+                        true,
+                        true,
+                        true,
+                        true,
+                        false,
+                        QDateTime(QDate(2000, 6, 17), QTime(20, 36, 24)),
+                        "Example Circuit Added For Monitor Example To Potential New Clients"};
+}
+
+void TestImport::realFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, format);
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(QList<int>, types);
+    QFETCH(int, rows);
+    QFETCH(QVariantList, firstRow);
+    SKIP_WITHOUT(file);
+
+    MdbReader reader(realFile(file));
+    QCOMPARE(reader.formatName(), format);
+    QCOMPARE(reader.tableNames(), QStringList{table});
+    reader.openTable(table);
+    QCOMPARE(reader.columnNames(), columns);
+    QCOMPARE(reader.rowCount(), rows);
+
+    const QList<QVariantList> all = readAll(reader, table);
+    QCOMPARE(all.size(), rows);
+    for (const QVariantList &row : all) {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!row.at(i).isNull())
+                QVERIFY2(row.at(i).typeId() == types.at(i), qPrintable(columns.at(i)));
+        }
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        if (firstRow.at(i).isValid())
+            QCOMPARE(all.first().at(i), firstRow.at(i));
+    }
+    // Reading again starts from the first row.
+    QCOMPARE(readAll(reader, table), all);
+}
+
+void TestImport::smallBindSizeReadsWholeValues()
+{
+    QFETCH(QString, file);
+    QFETCH(int, bindSize);
+    QFETCH(QString, table);
+    SKIP_WITHOUT(file);
+    const QString path = realFile(file);
+    MdbReader normal(path);
+    MdbReader small(path);
+    small.setBindSize(bindSize); // longer texts are read a second time
+    QCOMPARE(readAll(small, table), readAll(normal, table));
+}
+
+// Jet 3 stores texts in the code page of the machine that wrote them. A copy
+// of the Jet 3 file gets a name in GBK bytes of the same length.
+void TestImport::jet3Charset()
+{
+    SKIP_WITHOUT(QStringLiteral("jet3"));
+    const QString original = realFile(QStringLiteral("jet3"));
+    const QString chinese = QStringLiteral("函数名称与说明文字!");
+    QStringDecoder gbkCheck("GB18030");
+    QVERIFY(gbkCheck.isValid());
+    const QByteArray gbk = QStringEncoder("GB18030").encode(chinese);
+    const QByteArray latin = "Michael Van Canneyt";
+    QCOMPARE(gbk.size(), latin.size());
+    QByteArray bytes = contents(original);
+    QVERIFY(bytes.contains(latin));
+    bytes.replace(latin, gbk);
+    const QString patched = m_sources.filePath(QStringLiteral("gbk.mdb"));
+    write(patched, bytes);
+
+    const struct
+    {
+        QString charset;
+        QString expected;
+    } cases[] = {
+        {QString(), chinese}, // the default: GBK
+        {QStringLiteral("CP936"), chinese},
+        {QStringLiteral("ISO-8859-1"), QString::fromLatin1(gbk)},
+    };
+    for (const auto &c : cases) {
+        const auto reader = c.charset.isNull() ? std::make_unique<MdbReader>(patched)
+                                               : std::make_unique<MdbReader>(patched, c.charset);
+        const QList<QVariantList> rows = readAll(*reader, QStringLiteral("FPdev"));
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows.first().at(1).toString(), c.expected);
+    }
+}
+
+void TestImport::refusedSource_data()
+{
+    QTest::addColumn<QString>("source"); // "jet3", "jet4" or a file in the temporary dir
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("Jet 3 without winfun") << "jet3" << QStringList() << "没有表 winfun";
+    QTest::newRow("Jet 4 without winfun") << "jet4" << QStringList() << "没有表 winfun";
+    QTest::newRow("text file") << "notes.txt" << QStringList() << "不是 Access 数据库文件";
+    QTest::newRow("empty file") << "empty.mdb" << QStringList() << "不是 Access 数据库文件";
+    QTest::newRow("damaged: cut after two pages") << "cut.mdb" << QStringList() << "已损坏";
+    QTest::newRow("missing file") << "missing.mdb" << QStringList() << "找不到文件";
+    QTest::newRow("folder") << "folder" << QStringList() << "是文件夹";
+    QTest::newRow("unknown charset")
+        << "jet3" << QStringList{"--charset", "NO-SUCH-CHARSET"} << "未知的字符集";
+}
+
+// Every refusal writes nothing: not without a target, and not over an
+// existing target even with --replace.
+void TestImport::refusedSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    if (source == QLatin1String("cut.mdb"))
+        SKIP_WITHOUT(QStringLiteral("jet4"));
+    else if (source.startsWith(QLatin1String("jet")))
+        SKIP_WITHOUT(source);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path;
+    if (source == QLatin1String("jet3") || source == QLatin1String("jet4")) {
+        path = realFile(source);
+    } else {
+        path = dir.filePath(source);
+        if (source == QLatin1String("notes.txt"))
+            write(path, "这不是数据库\r\n");
+        else if (source == QLatin1String("empty.mdb"))
+            write(path, QByteArray());
+        else if (source == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(source));
+        else if (source == QLatin1String("cut.mdb"))
+            write(path, contents(realFile(QStringLiteral("jet4"))).left(2 * 4096));
+    }
+    const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
+    const QStringList before = entries(dir.path());
+
+    for (const bool existing : {false, true}) {
+        const QByteArray old = "an older database";
+        if (existing)
+            write(target, old);
+        const QStringList listed = entries(dir.path());
+        QStringList args = options;
+        if (existing)
+            args << QStringLiteral("--replace");
+        args << path << target;
+        const Run run = runImport(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        // libmdb's own lines may follow as detail, never come first.
+        QVERIFY2(run.err.startsWith(QLatin1String("lumidex-import: ")), qPrintable(run.err));
+        QCOMPARE(entries(dir.path()), listed);
+        if (existing)
+            QCOMPARE(contents(target), old);
+        QFile::remove(target);
+    }
+    QCOMPARE(entries(dir.path()), before);
+}
+
+void TestImport::existingTargetKept()
+{
+    SKIP_WITHOUT(QStringLiteral("jet4"));
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("目标 #1.mdb"));
+    write(target, "keep me");
+    const Run run = runImport({realFile(QStringLiteral("jet4")), target});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("已存在")) &&
+                 run.err.contains(QLatin1String("--replace")),
+             qPrintable(run.err));
+    QCOMPARE(contents(target), QByteArray("keep me"));
+    QCOMPARE(entries(dir.path()), QStringList{QFileInfo(target).fileName()});
+}
+
+void TestImport::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // found in stdout and stderr together
+
+    const QString beside = QFileInfo(QStringLiteral(LUMIDEX_IMPORT_EXE)).absolutePath() +
+                           QStringLiteral("/lumidex.mdb");
+    QTest::newRow("help names the default target") << QStringList{"--help"} << 0 << beside;
+    QTest::newRow("no source") << QStringList() << 2 << "用法";
+    QTest::newRow("unknown option") << QStringList{"--force", "a.mdb"} << 2 << "未知的选项 --force";
+    QTest::newRow("charset without name") << QStringList{"a.mdb", "--charset"} << 2 << "--charset";
+    QTest::newRow("three files") << QStringList{"a", "b", "c"} << 2 << "用法";
+}
+
+void TestImport::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    const Run run = runImport(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((run.out + run.err).contains(output), qPrintable(run.out + run.err));
+}
+
+// One import of rows built here, read back from the new database with SQL.
+void TestImport::mapping()
+{
+    // Reordered, differently spelt columns, three missing, two unknown.
+    const QStringList columns = {"Recode",    "NAME",    "id",    "explain", "class",  "Sign",
+                                 "libsclass", "declare", "win95", "winnt",   "others", "Remark"};
+    QString longMemo;
+    for (int i = 0; i < 5000; ++i)
+        longMemo += QStringLiteral("第 %1 行：参数说明，含 CR LF。\r\n").arg(i);
+    const QList<QVariantList> rows = {
+        {"Dim hdc As Long\r\nhdc = GetDC(0)\r\n", "GetDC", 1, "获取设备场景。\r\n第二行", 3LL, true,
+         "user32", "Declare Function GetDC Lib \"user32\" (ByVal hwnd As Long) As Long", "Yes",
+         "No", "  前后的空格与空行保留  \r\n\r\n", "x"},
+        {"", "消息框函数", 2, QVariant(), "-1", false, QVariant(), QVariant(), true, false, "",
+         QVariant()},
+        {QVariant(), "getdc", 3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant(), QVariant()},
+        {QVariant(), "消息框函数", 4, longMemo, 2.0, 0, "kernel", QVariant(), "No", "Yes", longMemo,
+         QVariant()},
+    };
+    FakeReader reader(QStringLiteral("WINFUN"), columns, rows);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
+    ImportJob job(target, false);
+    QList<qint64> progress;
+    const ImportSummary summary = job.run(reader, [&](qint64 done, qint64 total) {
+        QCOMPARE(total, 4);
+        progress.append(done);
+    });
+    QCOMPARE(progress, (QList<qint64>{1, 2, 3, 4}));
+    QCOMPARE(summary.rows, 4);
+    QCOMPARE(summary.missingColumns, (QStringList{"returned", "parameter", "other"}));
+    QCOMPARE(summary.ignoredColumns, (QStringList{"id", "Remark"}));
+    QCOMPARE(summary.duplicateNames, (QStringList{"getdc", "消息框函数"}));
+    QCOMPARE(summary.duplicateRows, 2);
+
+    // Each value with its SQLite type, so NULL and the integer are checked.
+    const QVariantList null = {QVariant(), "null"};
+    auto text = [](const QString &value) { return QVariantList{value, "text"}; };
+    auto integer = [](qlonglong value) { return QVariantList{value, "integer"}; };
+    const QList<QList<QVariantList>> expected = {
+        {text("GetDC"), text("user32"), integer(3), text("Yes"), text("No"),
+         text("获取设备场景。\r\n第二行"),
+         text("Declare Function GetDC Lib \"user32\" (ByVal hwnd As Long) As Long"),
+         text("  前后的空格与空行保留  \r\n\r\n"), null, null, null,
+         text("Dim hdc As Long\r\nhdc = GetDC(0)\r\n"), integer(1)},
+        {text("消息框函数"), null, integer(-1), text("Yes"), text("No"), null, null, text(""), null,
+         null, null, text(""), integer(0)},
+        {text("getdc"), null, null, null, null, null, null, null, null, null, null, null, null},
+        {text("消息框函数"), text("kernel"), integer(2), text("No"), text("Yes"), text(longMemo),
+         null, text(longMemo), null, null, null, null, integer(0)},
+    };
+
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(target);
+        QVERIFY(db.open());
+        QStringList select;
+        for (const QString &column : AllColumns)
+            select << QStringLiteral("\"%1\", typeof(\"%1\")").arg(column);
+        QSqlQuery query(db);
+        QVERIFY(
+            query.exec(QStringLiteral("SELECT %1 FROM winfun ORDER BY id").arg(select.join(", "))));
+        for (int r = 0; r < expected.size(); ++r) {
+            QVERIFY(query.next());
+            for (int c = 0; c < AllColumns.size(); ++c) {
+                const QVariant value = query.value(2 * c);
+                const QString type = query.value(2 * c + 1).toString();
+                const QString where = QStringLiteral("row %1, %2").arg(r + 1).arg(AllColumns.at(c));
+                QVERIFY2(type == expected.at(r).at(c).at(1).toString(),
+                         qPrintable(where + ": " + type));
+                if (type != QLatin1String("null"))
+                    QVERIFY2(value == expected.at(r).at(c).at(0), qPrintable(where));
+            }
+        }
+        QVERIFY(!query.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    QCOMPARE(entries(dir.path()), QStringList{"lumidex.mdb"});
+}
+
+void TestImport::badValue_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("class as a word") << "class" << QVariant("abc");
+    QTest::newRow("class with a fraction") << "class" << QVariant(1.5);
+    QTest::newRow("sign as an unclear word") << "sign" << QVariant("vielleicht");
+    QTest::newRow("binary data for a text") << "explain" << QVariant(QByteArray("\x01\x02", 2));
+}
+
+// A value that cannot be carried over stops the import with the row and the
+// column named; nothing is written.
+void TestImport::badValue()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    FakeReader reader(QStringLiteral("winfun"), {"name", column},
+                      {{"Beep", QVariant()}, {"GetDC", value}, {"Sleep", QVariant()}});
+    QTemporaryDir dir;
+    ImportJob job(dir.filePath(QStringLiteral("lumidex.mdb")), false);
+    try {
+        job.run(reader);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("第 2 行")) && e.message().contains(column),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(entries(dir.path()), QStringList());
+}
+
+void TestImport::targetHandling_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<int>("failAtRow"); // 0: the reader does not fail
+    QTest::addColumn<bool>("succeeds");
+
+    QTest::newRow("new target") << false << false << 0 << true;
+    QTest::newRow("replaced after commit") << true << true << 0 << true;
+    QTest::newRow("existing target refused") << true << false << 0 << false;
+    QTest::newRow("damaged source, old file kept") << true << true << 3 << false;
+    QTest::newRow("damaged source, nothing written") << false << false << 3 << false;
+    QTest::newRow("damaged source at first row") << true << true << 1 << false;
+}
+
+void TestImport::targetHandling()
+{
+    QFETCH(bool, oldFile);
+    QFETCH(bool, replace);
+    QFETCH(int, failAtRow);
+    QFETCH(bool, succeeds);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
+    const QByteArray old = "the older database";
+    if (oldFile)
+        write(target, old);
+    FakeReader reader(QStringLiteral("winfun"), {"name"},
+                      {{"Beep"}, {"GetDC"}, {"Sleep"}, {"CopyFileA"}}, failAtRow);
+    ImportJob job(target, replace);
+    bool failed = false;
+    try {
+        const ImportSummary summary = job.run(reader);
+        QCOMPARE(summary.rows, 4);
+    } catch (const ImportError &) {
+        failed = true;
+    }
+    QCOMPARE(!failed, succeeds);
+    QCOMPARE(entries(dir.path()), oldFile || succeeds ? QStringList{"lumidex.mdb"} : QStringList());
+    if (!succeeds) {
+        if (oldFile)
+            QCOMPARE(contents(target), old);
+        return;
+    }
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("target"));
+        db.setDatabaseName(target);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM winfun")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 4);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("target"));
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"

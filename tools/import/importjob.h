@@ -1,0 +1,35 @@
+#pragma once
+
+#include "importsummary.h"
+
+#include <functional>
+#include <QString>
+
+class TableReader;
+
+// Imports into a database file without ever leaving a half-written one: the
+// new database is written to a hidden file beside the target and moved onto
+// the target's name only after its transaction has committed. An existing
+// target is kept unless replacing was asked for.
+class ImportJob
+{
+public:
+    ImportJob(const QString &target, bool replace);
+
+    // Throws ImportError when the target cannot be written: it exists and may
+    // not be replaced, it is a folder, or its folder is missing.
+    void checkTarget() const;
+
+    // progress(rowsDone, rowsInSource) is called after each row; it may
+    // throw ImportError to stop. On any failure the target is as before and
+    // no file is left behind.
+    ImportSummary run(TableReader &reader,
+                      const std::function<void(qint64, qint64)> &progress = {});
+
+private:
+    QString newFileName() const;
+    void moveIntoPlace(const QString &written) const;
+
+    QString m_target;
+    bool m_replace;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// What an import did, for the report at its end.
+struct ImportSummary
+{
+    qint64 rows = 0;
+    // Columns of the program that the source lacks; they were stored as NULL.
+    QStringList missingColumns;
+    // Columns of the source that the program does not know; not carried over.
+    QStringList ignoredColumns;
+    // Names that more than one row has (each name once); every row was kept.
+    QStringList duplicateNames;
+    // Rows whose name an earlier row already had.
+    qint64 duplicateRows = 0;
+};

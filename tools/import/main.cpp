@@ -1,0 +1,152 @@
+// lumidex-import: converts the function table of a Microsoft Access database
+// into the program's own database file.
+
+#include "importerror.h"
+#include "importjob.h"
+#include "mdbreader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <clocale>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onSignal(int)
+{
+    interrupted = 1;
+}
+
+QString defaultTarget()
+{
+    // lumidex-import is installed beside lumidex, so its folder is lumidex's.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumidex.mdb"));
+}
+
+QString usage()
+{
+    return QStringLiteral(
+               "用法: lumidex-import [--replace] [--charset 字符集] SOURCE.mdb [TARGET]\n"
+               "\n"
+               "把 Access 数据库文件 SOURCE.mdb 中的表 winfun 导入为本程序的数据库 TARGET。\n"
+               "TARGET 默认为 lumidex 可执行文件旁的 lumidex.mdb（lumidex-import 与 lumidex\n"
+               "在同一文件夹中），即 %1\n"
+               "\n"
+               "选项:\n"
+               "  --replace          TARGET 已存在时替换它。新数据库完整写好后才取代旧文件，\n"
+               "                     导入失败时旧文件保持不变。\n"
+               "  --charset 字符集   Access 97 (Jet 3) 文件中文本的代码页，默认为 CP936 (GBK)。\n"
+               "                     Access 2000 及以后的文件以 Unicode "
+               "保存文本，不受此选项影响。\n"
+               "  -h, --help         显示本帮助。\n"
+               "\n"
+               "退出码: 0 成功，1 导入失败（未写入任何文件），2 命令行有误。\n")
+        .arg(defaultTarget());
+}
+
+QString listed(const QStringList &names, int limit = 20)
+{
+    QString text = names.mid(0, limit).join(QStringLiteral(", "));
+    if (names.size() > limit)
+        text += QStringLiteral(" 等");
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Numbers and dates come from libmdb as text; read them in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    bool replace = false;
+    QString charset = QString::fromLatin1(MdbReader::DefaultJet3Charset);
+    QStringList files;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            out << usage();
+            return 0;
+        } else if (arg == QLatin1String("--replace")) {
+            replace = true;
+        } else if (arg == QLatin1String("--charset")) {
+            if (++i == args.size()) {
+                err << "选项 --charset 缺少字符集名称。\n\n" << usage();
+                return 2;
+            }
+            charset = args.at(i);
+        } else if (arg.startsWith(QLatin1String("--charset="))) {
+            charset = arg.mid(10);
+        } else if (arg == QLatin1String("--")) {
+            files += args.mid(i + 1);
+            break;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            err << "未知的选项 " << arg << "\n\n" << usage();
+            return 2;
+        } else {
+            files.append(arg);
+        }
+    }
+    if (files.isEmpty() || files.size() > 2) {
+        err << usage();
+        return 2;
+    }
+    const QString source = files.at(0);
+    const QString target = files.size() > 1 ? files.at(1) : defaultTarget();
+
+    // Ctrl+C stops between rows, so the partly written file is removed.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    const bool terminal = isatty(STDOUT_FILENO);
+    bool progressShown = false;
+    try {
+        ImportJob job(target, replace);
+        job.checkTarget();
+        MdbReader reader(source, charset);
+        QElapsedTimer sinceLine;
+        sinceLine.start();
+        const ImportSummary summary = job.run(reader, [&](qint64 done, qint64 total) {
+            if (interrupted)
+                throw ImportError(QStringLiteral("导入已中断，未写入任何文件。"));
+            if (!terminal || sinceLine.elapsed() < 1000)
+                return;
+            sinceLine.restart();
+            out << "\r已导入 " << done;
+            if (total >= 0)
+                out << " / " << total;
+            out << " 行" << Qt::flush;
+            progressShown = true;
+        });
+        if (progressShown)
+            out << "\n";
+        out << "源文件: " << source << " (" << reader.formatName() << ")\n";
+        out << "已导入 " << summary.rows << " 行到 " << target << "\n";
+        out << "缺少的列（以空值写入）: " << summary.missingColumns.size();
+        if (!summary.missingColumns.isEmpty())
+            out << " (" << listed(summary.missingColumns) << ")";
+        out << "\n忽略的列: " << summary.ignoredColumns.size();
+        if (!summary.ignoredColumns.isEmpty())
+            out << " (" << listed(summary.ignoredColumns) << ")";
+        out << "\n名称重复的行（均已保留）: " << summary.duplicateRows;
+        if (!summary.duplicateNames.isEmpty())
+            out << " (" << listed(summary.duplicateNames) << ")";
+        out << "\n";
+    } catch (const ImportError &e) {
+        if (progressShown)
+            out << "\n" << Qt::flush;
+        err << "lumidex-import: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,336 @@
+#include "mdbreader.h"
+
+#include "importerror.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <iconv.h>
+#include <unistd.h>
+#include <vector>
+
+// glib first: mdbtools.h uses its types without including everything it needs.
+#include <glib.h>
+#include <mdbtools.h>
+
+namespace {
+
+// Dates come from libmdb as text in this format (C locale, numbers only).
+constexpr const char *DateFormat = "%Y-%m-%d %H:%M:%S";
+const QString QtDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// Large enough for every value of ordinary entries, so the second read of
+// setBindSize() stays rare.
+constexpr size_t InitialBindSize = 64 * 1024;
+
+// libmdb reports trouble by printing English lines to stderr. While it works,
+// stderr goes to a scratch file instead, so the user sees only our message;
+// the lines are kept to be added to it as detail.
+class LibraryOutput
+{
+public:
+    LibraryOutput() : m_file(std::tmpfile()) {}
+    ~LibraryOutput()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+
+    class Capture
+    {
+    public:
+        explicit Capture(LibraryOutput &output) : m_output(output)
+        {
+            if (!m_output.m_file)
+                return;
+            std::fflush(stderr);
+            m_saved = dup(STDERR_FILENO);
+            if (m_saved >= 0)
+                dup2(fileno(m_output.m_file), STDERR_FILENO);
+        }
+        ~Capture()
+        {
+            if (m_saved < 0)
+                return;
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+        }
+        Capture(const Capture &) = delete;
+        Capture &operator=(const Capture &) = delete;
+
+    private:
+        LibraryOutput &m_output;
+        int m_saved = -1;
+    };
+
+    // The last lines libmdb printed, for a message.
+    QString detail() const
+    {
+        if (!m_file)
+            return {};
+        std::fflush(m_file);
+        QFile file;
+        if (!file.open(fileno(m_file), QIODevice::ReadOnly))
+            return {};
+        const qint64 size = file.size();
+        file.seek(qMax<qint64>(0, size - 400));
+        const QString text = QString::fromLocal8Bit(file.readAll()).trimmed();
+        return text.isEmpty() ? QString() : QStringLiteral("\nlibmdb: ") + text;
+    }
+
+private:
+    FILE *m_file;
+};
+
+QString damaged(const QString &path, const QString &what)
+{
+    return QStringLiteral("无法读取 %1 的%2：文件可能已损坏。").arg(path, what);
+}
+
+} // namespace
+
+struct MdbReader::Private
+{
+    struct Column
+    {
+        MdbColumn *column = nullptr;
+        QString name;
+        std::unique_ptr<char[]> buffer;
+        int length = 0;
+    };
+
+    ~Private()
+    {
+        closeTable();
+        if (mdb)
+            mdb_close(mdb);
+    }
+
+    void closeTable()
+    {
+        columns.clear();
+        if (table)
+            mdb_free_tabledef(table);
+        table = nullptr;
+    }
+
+    QVariant value(Column &c);
+    QByteArray wholeText(Column &c);
+
+    QString path;
+    LibraryOutput output;
+    MdbHandle *mdb = nullptr;
+    MdbTableDef *table = nullptr;
+    QString tableName;
+    std::vector<Column> columns;
+    size_t bindSize = InitialBindSize;
+    qint64 rowsRead = 0;
+};
+
+bool MdbReader::isKnownCharset(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    iconv_t probe = iconv_open("UTF-8", name.toLatin1().constData());
+    if (probe == iconv_t(-1))
+        return false;
+    iconv_close(probe);
+    return true;
+}
+
+MdbReader::MdbReader(const QString &path, const QString &jet3Charset)
+    : d(std::make_unique<Private>())
+{
+    d->path = path;
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw ImportError(QStringLiteral("找不到文件 %1。").arg(path));
+    if (info.isDir())
+        throw ImportError(QStringLiteral("%1 是文件夹，不是 Access 数据库文件。").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImportError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
+    // Every Access file starts with this signature; checking it ourselves
+    // gives a clear answer for any other file before libmdb guesses.
+    const QByteArray head = file.read(32);
+    if (head.mid(4, 15) != "Standard Jet DB" && head.mid(4, 15) != "Standard ACE DB")
+        throw ImportError(QStringLiteral("%1 不是 Access 数据库文件。").arg(path));
+    file.close();
+    if (!isKnownCharset(jet3Charset))
+        throw ImportError(QStringLiteral("未知的字符集 %1。").arg(jet3Charset));
+
+    // libmdb takes both charsets from the environment when it opens a file.
+    qputenv("MDB_JET3_CHARSET", jet3Charset.toLatin1());
+    qputenv("MDB_ICONV", "UTF-8");
+    LibraryOutput::Capture capture(d->output);
+    d->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    if (!d->mdb)
+        throw ImportError(damaged(path, QStringLiteral("文件头")) + d->output.detail());
+    mdb_set_bind_size(d->mdb, d->bindSize);
+    mdb_set_date_fmt(d->mdb, DateFormat);
+    mdb_set_shortdate_fmt(d->mdb, DateFormat);
+    mdb_set_boolean_fmt_numbers(d->mdb);
+    if (!mdb_read_catalog(d->mdb, MDB_TABLE))
+        throw ImportError(damaged(path, QStringLiteral("表目录")) + d->output.detail());
+}
+
+MdbReader::~MdbReader() = default;
+
+QString MdbReader::formatName() const
+{
+    switch (d->mdb->f->jet_version) {
+    case MDB_VER_JET3:
+        return QStringLiteral("Jet 3 (Access 97)");
+    case MDB_VER_JET4:
+        return QStringLiteral("Jet 4 (Access 2000-2003)");
+    default:
+        return QStringLiteral("ACE (Access 2007 及以后)");
+    }
+}
+
+void MdbReader::setBindSize(int bytes)
+{
+    d->bindSize = size_t(qMax(bytes, 2));
+    mdb_set_bind_size(d->mdb, d->bindSize);
+}
+
+QStringList MdbReader::tableNames() const
+{
+    QStringList names;
+    for (guint i = 0; i < d->mdb->num_catalog; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
+            names.append(QString::fromUtf8(entry->object_name));
+    }
+    return names;
+}
+
+void MdbReader::openTable(const QString &name)
+{
+    d->closeTable();
+    d->rowsRead = 0;
+    LibraryOutput::Capture capture(d->output);
+    MdbCatalogEntry *found = nullptr;
+    for (guint i = 0; i < d->mdb->num_catalog && !found; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && QString::fromUtf8(entry->object_name) == name)
+            found = entry;
+    }
+    if (!found)
+        throw ImportError(QStringLiteral("%1 中没有表 %2。").arg(d->path, name));
+    d->table = mdb_read_table(found);
+    if (!d->table || !mdb_read_columns(d->table))
+        throw ImportError(damaged(d->path, QStringLiteral("表 %1").arg(name)) + d->output.detail());
+    d->tableName = name;
+    d->columns.resize(d->table->num_cols);
+    for (guint i = 0; i < d->table->num_cols; ++i) {
+        Private::Column &c = d->columns[i];
+        c.column = static_cast<MdbColumn *>(g_ptr_array_index(d->table->columns, i));
+        c.name = QString::fromUtf8(c.column->name);
+        // Not initialised: only what libmdb writes is ever touched.
+        c.buffer.reset(new char[d->bindSize]);
+        c.buffer[0] = '\0';
+        mdb_bind_column(d->table, int(i) + 1, c.buffer.get(), &c.length);
+    }
+    mdb_rewind_table(d->table);
+}
+
+QStringList MdbReader::columnNames() const
+{
+    QStringList names;
+    for (const Private::Column &c : d->columns)
+        names.append(c.name);
+    return names;
+}
+
+qint64 MdbReader::rowCount() const
+{
+    return d->table ? qint64(d->table->num_rows) : -1;
+}
+
+bool MdbReader::readRow(QVariantHash &row)
+{
+    if (!d->table)
+        return false;
+    LibraryOutput::Capture capture(d->output);
+    if (!mdb_fetch_row(d->table)) {
+        // libmdb ends the rows early, without an error, when a page cannot
+        // be read; the row count in the table's header tells the difference.
+        if (d->rowsRead < qint64(d->table->num_rows))
+            throw ImportError(damaged(d->path, QStringLiteral("表 %1 (读到 %2 行，应有 %3 行)")
+                                                   .arg(d->tableName)
+                                                   .arg(d->rowsRead)
+                                                   .arg(d->table->num_rows)) +
+                              d->output.detail());
+        return false;
+    }
+    ++d->rowsRead;
+    row.clear();
+    for (Private::Column &c : d->columns)
+        row.insert(c.name, d->value(c));
+    return true;
+}
+
+// A text that filled the bound buffer may have been cut: convert it again
+// from the row, with a buffer sized after its length in the file (a byte of
+// the file becomes at most three bytes of UTF-8).
+QByteArray MdbReader::Private::wholeText(Column &c)
+{
+    if (size_t(c.length) + 1 < bindSize)
+        return QByteArray(c.buffer.get(), c.length);
+    MdbColumn *col = c.column;
+    size_t stored = size_t(col->cur_value_len);
+    if (col->col_type == MDB_MEMO && col->cur_value_len >= 4)
+        stored =
+            qMax(stored, size_t(mdb_get_int32(mdb->pg_buf, col->cur_value_start) & 0x3fffffff));
+    const size_t needed = qMax(bindSize, stored * 3 + 16);
+    mdb_set_bind_size(mdb, needed);
+    char *text = mdb_col_to_string(mdb, mdb->pg_buf, col->cur_value_start, col->col_type,
+                                   col->cur_value_len);
+    mdb_set_bind_size(mdb, bindSize);
+    if (!text)
+        throw ImportError(damaged(path, QStringLiteral("列 %1 的值").arg(c.name)));
+    const QByteArray whole(text);
+    g_free(text);
+    return whole;
+}
+
+QVariant MdbReader::Private::value(Column &c)
+{
+    MdbColumn *col = c.column;
+    const char *bound = c.buffer.get();
+    if (col->col_type == MDB_BOOL)
+        return QVariant(qstrcmp(bound, mdb->boolean_true_value) == 0);
+    // libmdb gives a null value as an empty text. A memo that is present but
+    // empty still has its header in the row, so it is told apart.
+    const bool present = c.length > 0 || (col->col_type == MDB_MEMO && col->cur_value_len > 0);
+    if (!present)
+        return QVariant();
+    switch (col->col_type) {
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+        return QVariant(QByteArray(bound).toLongLong());
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+        return QVariant(QByteArray(bound).toDouble());
+    case MDB_NUMERIC: {
+        bool whole = false;
+        const qlonglong number = QByteArray(bound).toLongLong(&whole);
+        return whole ? QVariant(number) : QVariant(QString::fromLatin1(bound));
+    }
+    case MDB_DATETIME:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(bound), QtDateFormat));
+    case MDB_BINARY:
+    case MDB_OLE:
+        return QVariant(QByteArray(bound, c.length));
+    case MDB_TEXT:
+    case MDB_MEMO:
+        return QVariant(QString::fromUtf8(wholeText(c)));
+    default: // money, replication ids and the like: their text
+        return QVariant(QString::fromUtf8(bound));
+    }
+}
