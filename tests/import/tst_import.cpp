@@ -392,6 +392,7 @@ void TestImport::refusedSource()
         args << path << target;
         const Run run = runImport(args);
         QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         // libmdb's own lines may follow as detail, never come first.
         QVERIFY2(run.err.startsWith(QLatin1String("lumidex-import: ")), qPrintable(run.err));
@@ -479,6 +480,12 @@ void TestImport::mapping()
     QCOMPARE(summary.ignoredColumns, (QStringList{"id", "Remark"}));
     QCOMPARE(summary.duplicateNames, (QStringList{"getdc", "消息框函数"}));
     QCOMPARE(summary.duplicateRows, 2);
+    const QString report = summary.report(target);
+    for (const QString &part :
+         {QStringLiteral("已导入 4 行到 ") + target,
+          QStringLiteral(": 3 (returned, parameter, other)"), QStringLiteral(": 2 (id, Remark)"),
+          QStringLiteral(": 2 (getdc, 消息框函数)")})
+        QVERIFY2(report.contains(part), qPrintable(report));
 
     // Each value with its SQLite type, so NULL and the integer are checked.
     const QVariantList null = {QVariant(), "null"};

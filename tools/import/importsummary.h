@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 // What an import did, for the report at its end.
@@ -14,4 +15,7 @@ struct ImportSummary
     QStringList duplicateNames;
     // Rows whose name an earlier row already had.
     qint64 duplicateRows = 0;
+
+    // The lines shown to the user at the end of an import into target.
+    QString report(const QString &target) const;
 };

@@ -50,14 +50,6 @@ QString usage()
         .arg(defaultTarget());
 }
 
-QString listed(const QStringList &names, int limit = 20)
-{
-    QString text = names.mid(0, limit).join(QStringLiteral(", "));
-    if (names.size() > limit)
-        text += QStringLiteral(" 等");
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -131,17 +123,7 @@ int main(int argc, char *argv[])
         if (progressShown)
             out << "\n";
         out << "源文件: " << source << " (" << reader.formatName() << ")\n";
-        out << "已导入 " << summary.rows << " 行到 " << target << "\n";
-        out << "缺少的列（以空值写入）: " << summary.missingColumns.size();
-        if (!summary.missingColumns.isEmpty())
-            out << " (" << listed(summary.missingColumns) << ")";
-        out << "\n忽略的列: " << summary.ignoredColumns.size();
-        if (!summary.ignoredColumns.isEmpty())
-            out << " (" << listed(summary.ignoredColumns) << ")";
-        out << "\n名称重复的行（均已保留）: " << summary.duplicateRows;
-        if (!summary.duplicateNames.isEmpty())
-            out << " (" << listed(summary.duplicateNames) << ")";
-        out << "\n";
+        out << summary.report(target);
     } catch (const ImportError &e) {
         if (progressShown)
             out << "\n" << Qt::flush;
