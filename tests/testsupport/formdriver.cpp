@@ -1,0 +1,67 @@
+#include "formdriver.h"
+
+#include "panelstatusbar.h"
+#include "sortedlistbox.h"
+#include "tform1.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+QWidget *FormDriver::window() const
+{
+    return m_form.get();
+}
+
+FormDriver::FormDriver(const QString &databaseDirectory)
+    : m_form(std::make_unique<TForm1>(databaseDirectory))
+{
+    m_form->show();
+    m_form->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        qWarning("the main window did not become active");
+}
+
+FormDriver::~FormDriver() = default;
+
+QString FormDriver::status() const
+{
+    return panel(1);
+}
+
+QString FormDriver::panel(int index) const
+{
+    return m_form->findChild<PanelStatusBar *>(QStringLiteral("StatusBar1"))->panelText(index);
+}
+
+void FormDriver::click(const QString &button)
+{
+    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+}
+
+bool FormDriver::select(const QString &listBox, const QString &text)
+{
+    auto *list = child<SortedListBox>(listBox);
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i) == text) {
+            list->setItemIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FormDriver::showEntry(const QString &name)
+{
+    child<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(0);
+    if (!select(QStringLiteral("ListBox1"), name))
+        qWarning("no entry %s in the index", qPrintable(name));
+    click(QStringLiteral("Button1"));
+}
+
+void FormDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : m_form.get(), key, modifiers);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAction>
+#include <QWidget>
+#include <memory>
+
+class TForm1;
+
+// Opens the real main window on a database directory, shows and activates it,
+// and reaches its controls by their object names.
+class FormDriver
+{
+public:
+    explicit FormDriver(const QString &databaseDirectory);
+    ~FormDriver();
+
+    TForm1 *form() const { return m_form.get(); }
+    QWidget *window() const;
+
+    template<typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        T *widget = window()->findChild<T *>(name);
+        if (!widget)
+            qFatal("no child %s of the expected kind", qPrintable(name));
+        return widget;
+    }
+    QAction *action(const QString &name) const { return child<QAction>(name); }
+
+    // The status line (panel 1 of the status bar) and the other panels.
+    QString status() const;
+    QString panel(int index) const;
+
+    // Clicks a button with the mouse.
+    void click(const QString &button);
+    // Selects the item with exactly this text in a list box; false when the
+    // list has no such item.
+    bool select(const QString &listBox, const QString &text);
+    // Shows an entry the way a user does: the index page, the item, the
+    // show button.
+    void showEntry(const QString &name);
+    // Sends a key to the widget with the focus (or to the window).
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+private:
+    std::unique_ptr<TForm1> m_form;
+};
