@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -115,6 +116,121 @@ const QStringList AllColumns = {"name",    "libsclass", "class",  "win95",    "w
                                 "explain", "declare",   "others", "returned", "parameter",
                                 "other",   "recode",    "sign"};
 
+// A winfun table in a real Jet 4 file: no program on Linux writes one, so a
+// copy of Monitor.mdb is edited in place. Its table and columns get the
+// program's names and two texts get Chinese values. Every new value is no
+// longer than the old one, which keeps each row within its bounds.
+class Jet4Editor
+{
+public:
+    explicit Jet4Editor(const QByteArray &file) : m_file(file) {}
+    const QByteArray &file() const { return m_file; }
+
+    // The table definition page whose column names include column.
+    int tableDefinitionPage(const QString &column) const
+    {
+        for (int page = 1; page < pageCount(); ++page) {
+            if (m_file.at(page * PageSize) == 0x02 && pageBytes(page).contains(ucs2(column)))
+                return page;
+        }
+        return -1;
+    }
+
+    // Replaces the first variable-length value equal to old in the rows of
+    // the table defined at tableDefinition.
+    bool replaceValue(int tableDefinition, const QString &old, const QString &now)
+    {
+        const QByteArray from = ucs2(old), to = ucs2(now);
+        if (to.size() > from.size())
+            return false;
+        for (int page = 1; page < pageCount(); ++page) {
+            const int base = page * PageSize;
+            if (m_file.at(base) != 0x01 || u32(base + 4) != quint32(tableDefinition))
+                continue;
+            const int rows = u16(base + 12);
+            for (int r = 0; r < rows; ++r) {
+                const int entry = u16(base + 14 + 2 * r);
+                if (entry & 0xc000) // deleted or moved
+                    continue;
+                const int start = base + (entry & 0x1fff);
+                const int end = base + (r == 0 ? PageSize : u16(base + 12 + 2 * r) & 0x1fff);
+                if (replaceInRow(start, end, from, to))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Renames columns in a table definition that fits in its page.
+    bool renameColumns(int page, const QHash<QString, QString> &names)
+    {
+        const int base = page * PageSize;
+        const int columns = u16(base + 45);
+        const int realIndexes = int(u32(base + 51));
+        const int namesStart = base + 63 + realIndexes * 12 + columns * 25;
+        const int definitionEnd = base + 8 + int(u32(base + 8));
+        QByteArray renamed;
+        int pos = namesStart;
+        for (int c = 0; c < columns; ++c) {
+            const int length = u16(pos);
+            const QString name = QString::fromUtf16(
+                reinterpret_cast<const char16_t *>(m_file.constData() + pos + 2), length / 2);
+            const QByteArray bytes = ucs2(names.value(name, name));
+            renamed += char(bytes.size() & 0xff);
+            renamed += char(bytes.size() >> 8);
+            renamed += bytes;
+            pos += 2 + length;
+        }
+        const QByteArray tail = m_file.mid(pos, definitionEnd - pos);
+        const int delta = int(renamed.size()) - (pos - namesStart);
+        if (definitionEnd + delta > base + PageSize)
+            return false;
+        const int span = qMax(definitionEnd, definitionEnd + delta) - namesStart;
+        m_file.replace(namesStart, span, (renamed + tail).leftJustified(span, '\0'));
+        putU32(base + 8, u32(base + 8) + delta);
+        putU16(base + 2, u16(base + 2) - delta);
+        return true;
+    }
+
+private:
+    static constexpr int PageSize = 4096;
+
+    static QByteArray ucs2(const QString &text)
+    {
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
+    int pageCount() const { return int(m_file.size() / PageSize); }
+    QByteArray pageBytes(int page) const { return m_file.mid(page * PageSize, PageSize); }
+    int u16(int at) const { return qFromLittleEndian<quint16>(m_file.constData() + at); }
+    quint32 u32(int at) const { return qFromLittleEndian<quint32>(m_file.constData() + at); }
+    void putU16(int at, int value) { qToLittleEndian<quint16>(quint16(value), m_file.data() + at); }
+    void putU32(int at, quint32 value) { qToLittleEndian<quint32>(value, m_file.data() + at); }
+
+    // A row ends with its null mask, before it the count of variable-length
+    // columns and before that their offsets from the row's start, last first.
+    bool replaceInRow(int start, int end, const QByteArray &from, const QByteArray &to)
+    {
+        const int mask = (u16(start) + 7) / 8;
+        const int count = u16(end - mask - 2);
+        auto offsetAt = [&](int i) { return end - mask - 4 - 2 * i; };
+        for (int k = 0; k < count; ++k) {
+            const int begin = u16(offsetAt(k)), next = u16(offsetAt(k + 1));
+            if (m_file.mid(start + begin, next - begin) != from)
+                continue;
+            const int shrink = int(from.size() - to.size());
+            const int dataEnd = u16(offsetAt(count));
+            const QByteArray after = m_file.mid(start + next, dataEnd - next);
+            m_file.replace(start + begin, int(to.size()), to);
+            m_file.replace(start + begin + int(to.size()), int(after.size()), after);
+            for (int i = k + 1; i <= count; ++i)
+                putU16(offsetAt(i), u16(offsetAt(i)) - shrink);
+            return true;
+        }
+        return false;
+    }
+
+    QByteArray m_file;
+};
 } // namespace
 
 class TestImport : public QObject
@@ -131,6 +247,8 @@ private slots:
     void refusedSource_data();
     void refusedSource();
     void existingTargetKept();
+    void winfunTableOfRealFile_data();
+    void winfunTableOfRealFile();
     void commandLine_data();
     void commandLine();
     void mapping();
@@ -417,6 +535,89 @@ void TestImport::existingTargetKept()
              qPrintable(run.err));
     QCOMPARE(contents(target), QByteArray("keep me"));
     QCOMPARE(entries(dir.path()), QStringList{QFileInfo(target).fileName()});
+}
+
+void TestImport::winfunTableOfRealFile_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("new target") << false;
+    QTest::newRow("replacing a target") << true;
+}
+
+// The whole way through the command, on a Jet 4 file turned into a winfun
+// table (see Jet4Editor).
+void TestImport::winfunTableOfRealFile()
+{
+    QFETCH(bool, oldFile);
+    SKIP_WITHOUT(QStringLiteral("jet4"));
+    const QString explain = QStringLiteral("获取设备场景。\r\n第二行\r\n");
+    Jet4Editor editor(contents(realFile(QStringLiteral("jet4"))));
+    const int definition = editor.tableDefinitionPage(QStringLiteral("EMail_Address"));
+    QVERIFY(definition > 0);
+    QVERIFY(
+        editor.replaceValue(2, QStringLiteral("Monitor_Authenticate"), QStringLiteral("winfun")));
+    QVERIFY(editor.replaceValue(definition, QStringLiteral("nobody@sunnyline.co.za"),
+                                QStringLiteral("消息框函数")));
+    QVERIFY(editor.replaceValue(
+        definition,
+        QStringLiteral("Example Circuit Added For Monitor Example To Potential New Clients"),
+        explain));
+    QVERIFY(editor.renameColumns(definition, {{"EMail_Address", "name"},
+                                              {"Comment", "explain"},
+                                              {"LineNumber", "class"},
+                                              {"LineSpeed", "libsclass"},
+                                              {"Graph_Day", "sign"},
+                                              {"Graph_Week", "win95"},
+                                              {"Graph_EMail", "winnt"},
+                                              {"Graph_Month", "Declare"},
+                                              {"LastVisit", "recode"}}));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("来源 #1.mdb"));
+    write(source, editor.file());
+    const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
+    if (oldFile)
+        write(target, "the older database");
+
+    QStringList args = {source, target};
+    if (oldFile)
+        args.prepend(QStringLiteral("--replace"));
+    const Run run = runImport(args);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.err, QString());
+    for (const QString &part : {QStringLiteral("Jet 4"), QStringLiteral("已导入 1 行到 ") + target,
+                                QStringLiteral(": 4 (others, returned, parameter, other)"),
+                                QStringLiteral(": 3 (ID, LinePassword, Graph_Year)")})
+        QVERIFY2(run.out.contains(part), qPrintable(run.out));
+    // Not a terminal: no progress lines. The sample's password never shows.
+    QVERIFY(!run.out.contains(QLatin1Char('\r')));
+    QVERIFY(!run.out.contains(QLatin1String("12345678")));
+    QCOMPARE(entries(dir.path()), (QStringList{"lumidex.mdb", "来源 #1.mdb"}));
+
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("real"));
+        db.setDatabaseName(target);
+        QVERIFY(db.open());
+        QStringList quoted;
+        for (const QString &column : AllColumns)
+            quoted << QLatin1Char('"') + column + QLatin1Char('"');
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT %1, typeof(class), typeof(others) FROM winfun")
+                               .arg(quoted.join(", "))));
+        QVERIFY(query.next());
+        const QVariantList expected = {
+            "消息框函数", "33600",    1234567890LL, "Yes",      "No",       explain,
+            "Yes",        QVariant(), QVariant(),   QVariant(), QVariant(), "2000-06-17 20:36:24",
+            1LL};
+        for (int c = 0; c < AllColumns.size(); ++c) {
+            if (expected.at(c).isValid())
+                QVERIFY2(query.value(c) == expected.at(c), qPrintable(AllColumns.at(c)));
+        }
+        QCOMPARE(query.value(13).toString(), QStringLiteral("integer"));
+        QCOMPARE(query.value(14).toString(), QStringLiteral("null"));
+        QVERIFY(!query.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("real"));
 }
 
 void TestImport::commandLine_data()
