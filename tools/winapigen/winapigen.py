@@ -6,6 +6,7 @@ Run by hand (see README.md beside this file); the output is committed.
 """
 
 import argparse
+import fnmatch
 import json
 import os
 import re
@@ -43,7 +44,8 @@ LIB_ORDER = ['kernel32', 'user32', 'gdi32', 'advapi32', 'shell32', 'comdlg32', '
 
 HEADERS = ['windows.h', 'commdlg.h', 'imm.h', 'lzexpand.h', 'winnetwk.h', 'lm.h', 'nb30.h', 'dsgetdc.h',
            'shellapi.h', 'shlobj.h', 'winver.h', 'mmsystem.h', 'winspool.h', 'winsvc.h', 'aclapi.h',
-           'sddl.h', 'wincred.h', 'winefs.h']
+           'sddl.h', 'wincred.h', 'winefs.h', 'tlhelp32.h']
+EXTRA_PROTOS = os.path.join(HERE, 'extra_protos.h')
 
 CATEGORIES = ['未分类', '控件与消息函数', '硬件与系统函数', '设备场景函数', '绘图函数', '位图、图标和光栅运算函数',
               '菜单函数', '文本和字体函数', '打印函数', '文件处理函数', 'Windows消息函数', '网络函数',
@@ -101,7 +103,7 @@ def parse_nm(text):
 def preprocess(include, winnt):
     gcc_include = subprocess.run(['gcc', '-print-file-name=include'], check=True, capture_output=True,
                                  text=True).stdout.strip()
-    source = ''.join('#include <%s>\n' % h for h in HEADERS)
+    source = ''.join('#include <%s>\n' % h for h in HEADERS) + '#include "%s"\n' % EXTRA_PROTOS
     cmd = ['gcc', '-E', '-m32', '-nostdinc', '-isystem', gcc_include, '-I', include, '-x', 'c', '-',
            '-U__linux__', '-U__linux', '-Ulinux', '-U__unix__', '-U__unix', '-Uunix', '-U__gnu_linux__',
            '-U__ELF__', '-U__WCHAR_TYPE__', '-D__WCHAR_TYPE__=unsigned short', '-D_WIN32', '-DWIN32',
@@ -113,6 +115,29 @@ def preprocess(include, winnt):
     if res.returncode != 0:
         sys.exit('winapigen: preprocessing failed:\n' + res.stderr[-2000:])
     return res.stdout
+
+
+def licence_exceptions(copyright_path, text):
+    """Headers read by the preprocessor (line markers of text) that Debian's
+    copyright file lists under a licence other than public domain:
+    {header base name: licence}."""
+    rules = []
+    with open(copyright_path, encoding='utf-8') as f:
+        for para in f.read().split('\n\n'):
+            files = re.search(r'^Files:(.*?)(?=^\S|\Z)', para, re.S | re.M)
+            lic = re.search(r'^License:\s*(.+)$', para, re.M)
+            if files and lic:
+                rules.append((files.group(1).split(), lic.group(1).strip()))
+    headers = set(re.findall(r'^# \d+ "[^"]*/include/([^"]+\.h)"', text, re.M))
+    found = {}
+    for h in headers:
+        licence = None   # the last matching paragraph wins, as in Debian's format
+        for patterns, lic in rules:
+            if any(fnmatch.fnmatch('mingw-w64-headers/include/' + h, p) for p in patterns):
+                licence = lic
+        if licence and not licence.startswith('public-domain'):
+            found[os.path.basename(h)] = licence
+    return found
 
 
 def load_notes(path):
@@ -322,7 +347,7 @@ CATEGORY_RULES = [
     (14, {'comdlg32'}, r''),
     (12, {'shell32'}, r'^ShellExecute'),
     (9, {'shell32'}, r'^(SHFileOperation|SHGetPathFromIDList|SHGetSpecialFolder|SHGetFolderPath|DragQueryFile|'
-                     r'FindExecutable|SHBrowseForFolder|SHGetFileInfo|SHEmptyRecycleBin|SHQueryRecycleBin)'),
+                     r'FindExecutable|DragAcceptFiles|DragFinish|SHBrowseForFolder|SHGetFileInfo|SHEmptyRecycleBin|SHQueryRecycleBin)'),
     (5, {'shell32'}, r'Icon'),
     (14, {'shell32'}, r''),
     (12, {'advapi32'}, r'Process|Thread'),
@@ -340,14 +365,17 @@ CATEGORY_RULES = [
                    r'ColorMatch|MiterLimit|ArcDirection|BoundsRect|PixelFormat|SwapBuffers|RelAbs|Brush(?=Org)'),
     (4, {'gdi32'}, r''),
     # user32
-    (10, {'user32'}, r'^(MessageBox)'),   # placeholder, replaced below (dialog box = control)
+    (1, {'user32'}, r'^(MessageBox|IsIconic|OpenIcon|ArrangeIconicWindows|GetDesktopWindow|GetShellWindow|'
+                    r'GetWindowRect|GetClientRect|AdjustWindowRect|SetCapture|ReleaseCapture|GetCapture)'),
     (6, {'user32'}, r'Menu'),
     (5, {'user32'}, r'Icon|Cursor(?!Pos|Info)|Bitmap|Image'),
     (7, {'user32'}, r'DrawText|TabbedText|GrayString|^(Char|IsChar|Oem|AnsiTo|AnsiNext|AnsiPrev|AnsiUpper|AnsiLower|'
                     r'ToAscii|ToUnicode|VkKeyScan|wvsprintf)|KeyNameText'),
     (3, {'user32'}, r'^(GetDC|GetDCEx|GetWindowDC|ReleaseDC|BeginPaint|EndPaint|WindowFromDC|ExcludeUpdateRgn|'
                     r'LockWindowUpdate|PrintWindow)'),
-    (4, {'user32'}, r'Rect|^(DrawEdge|DrawFocusRect|DrawFrameControl|DrawState|DrawAnimatedRects|DrawCaption|'
+    (4, {'user32'}, r'^(SetRect|SetRectEmpty|CopyRect|InflateRect|IntersectRect|UnionRect|SubtractRect|OffsetRect|'
+                    r'IsRectEmpty|EqualRect|PtInRect|FillRect|FrameRect|InvertRect|InvalidateRect|ValidateRect|'
+                    r'GetUpdateRect|DrawEdge|DrawFocusRect|DrawFrameControl|DrawState|DrawAnimatedRects|DrawCaption|'
                     r'PaintDesktop|RedrawWindow|UpdateWindow|InvalidateRgn|ValidateRgn|GetUpdateRgn|'
                     r'GetWindowRgn|SetWindowRgn|ScrollDC|GetSysColorBrush)'),
     (10, {'user32'}, r'Message|Hook|^(PostQuit|TranslateAccelerator|PeekMessage|GetQueueStatus|InSendMessage|'
@@ -364,6 +392,8 @@ CATEGORY_RULES = [
                      r'GetProcessDefaultLayout|SetProcessDefaultLayout|GetGuiResources)'),
     (1, {'user32'}, r''),
     # kernel32
+    (2, {'kernel32'}, r'^(Beep|FormatMessage)$|^UnmapViewOfFile'),
+    (12, {'kernel32'}, r'ProcessMemory|^DuplicateHandle$|HandleInformation'),
     (13, {'kernel32'}, r'Mutex|Semaphore|^(Create|Open|Set|Reset|Pulse)Event|CriticalSection|WaitFor|'
                        r'WaitableTimer|Interlocked|SignalObjectAndWait|SRWLock|ConditionVariable|InitOnce|'
                        r'SynchronizationBarrier|WaitOnAddress|WakeByAddress|RegisterWaitForSingleObject|'
@@ -394,8 +424,6 @@ def category(name, lib):
         if libs and lib not in libs:
             continue
         if re.search(pattern, name):
-            if lib == 'user32' and cat == 10 and pattern == r'^(MessageBox)':
-                return 1   # message boxes are dialog boxes, not window messages
             return cat
     return 0
 
@@ -474,12 +502,14 @@ def c_spelling(t):
     return 'void *'
 
 
+NOTE_KEYS = {'说明', '返回', '例', '分类', '注'}
+
+
 def generated_note(param, shared):
     vbname, passing, vbtype, size, kind, cname, ptype = param
-    if cname and cname in shared:
-        return shared[cname]
-    if vbname in shared:
-        return shared[vbname]
+    for key in (vbname, cname or ''):
+        if key.lower() in shared:
+            return shared[key.lower()]
     label = type_label(ptype)
     if kind == 'field':
         return '按值传递的结构 %s 的一个成员' % label
@@ -511,13 +541,16 @@ def choose_library(name, libs, header):
     return min(libs, key=LIB_ORDER.index)
 
 
-def build(include, libdir, notes, nm, log):
+def build(include, libdir, notes, nm, log, copyright):
     exports = {stem: read_exports(os.path.join(libdir, 'lib%s.a' % stem), nm) for stem, _ in LIBRARIES}
+    text = preprocess(include, 0x0A00)
+    avoided = licence_exceptions(copyright, text) if os.path.exists(copyright) else {}
     parser = cparse.Parser()
-    parser.feed(preprocess(include, 0x0A00))
+    parser.feed(text)
     old = cparse.Parser()
     old.feed(preprocess(include, 0x0502))
-    entries, stats, rejects = generate(parser, set(old.functions), exports, notes)
+    entries, stats, rejects = generate(parser, set(old.functions), exports, notes, set(avoided))
+    stats['avoided headers'] = ', '.join('%s (%s)' % kv for kv in sorted(avoided.items())) or 'none'
     missing = [n for n in notes if n != '*' and n.lower() not in entries]
     if log:
         for kind, names in rejects.items():
@@ -528,14 +561,15 @@ def build(include, libdir, notes, nm, log):
     return entries, stats, missing
 
 
-def generate(parser, declared_xp, exports, notes):
+def generate(parser, declared_xp, exports, notes, avoided_headers=()):
     """Entries from parsed headers and export tables.
 
     exports: {library stem: {name: @N or None}}; declared_xp: the function
     names the headers declare for Windows XP/2003 (_WIN32_WINNT 0x0502).
+    Prototypes from avoided_headers (headers under another licence) are not used.
     Returns ({lower-case name: entry}, drop counts, dropped names)."""
     mapper = Mapper(parser)
-    shared = notes.get('*', {})
+    shared = {k.lower(): v for k, v in notes.get('*', {}).items() if k not in NOTE_KEYS}
 
     # which libraries export each name
     exporters = {}
@@ -543,7 +577,7 @@ def generate(parser, declared_xp, exports, notes):
         for sym in table:
             exporters.setdefault(sym, []).append(stem)
 
-    stats = {'cdecl': 0, 'mismatch': 0, 'unmappable': 0, 'undeclared': 0}
+    stats = {'cdecl': 0, 'mismatch': 0, 'unmappable': 0, 'undeclared': 0, 'licence': 0}
     rejects = {'cdecl': [], 'mismatch': [], 'unmappable': []}
     entries = {}
     # ANSI/Unicode pairs: both exported; the plain name is at most an export
@@ -569,6 +603,9 @@ def generate(parser, declared_xp, exports, notes):
         if decl is None:
             stats['undeclared'] += 1
             continue
+        if decl.header in avoided_headers:
+            stats['licence'] += 1
+            continue
         if not pair and sym.endswith('W') and sym[:-1] + 'A' not in exporters and mentions_wide(mapper, decl.type):
             unicode_only = True
         libs = [lib for lib in exporters[export_name]]
@@ -592,11 +629,15 @@ def generate(parser, declared_xp, exports, notes):
         vista = export_name not in declared_xp and (not pair or pair[1] not in declared_xp)
         win95, winnt, _ = system_flags(entry_name, lib, unicode_only, vista)
         note = notes.get(entry_name, {})
+        by_param = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
         lines = []
         for p in params:
             vbname = p[0]
-            text_note = note.get(vbname) or note.get(p[5] or '') or generated_note(p, shared)
+            text_note = by_param.pop(vbname.lower(), None) or by_param.pop((p[5] or '').lower(), None) \
+                or generated_note(p, shared)
             lines.append('%s：%s' % (vbname, text_note))
+        if by_param:
+            stats.setdefault('unknown note keys', []).append('%s: %s' % (entry_name, ', '.join(sorted(by_param))))
         rnote = note.get('返回') or return_note(decl.type, ret)
         if rnote:
             lines.append('返回值：%s' % rnote)
@@ -653,12 +694,14 @@ def main(argv=None):
     ap.add_argument('--notes', default=os.path.join(HERE, 'notes_zh.txt'))
     ap.add_argument('--sample', default=os.path.join(ROOT, 'data', 'sample.jsonl'))
     ap.add_argument('--out', default=os.path.join(ROOT, 'data', 'winapi.jsonl'))
+    ap.add_argument('--copyright', default='/usr/share/doc/mingw-w64-common/copyright',
+                    help="Debian's copyright file of the headers, for the licence check")
     ap.add_argument('--log', help='write the dropped functions to this file')
     args = ap.parse_args(argv)
 
     notes = load_notes(args.notes)
     log = open(args.log, 'w', encoding='utf-8') if args.log else None
-    entries, stats, missing = build(args.include, args.libdir, notes, find_nm(), log)
+    entries, stats, missing = build(args.include, args.libdir, notes, find_nm(), log, args.copyright)
     hand_described = sum(1 for e in entries.values() if e.get('explain'))
     merged = merge_hand_entries(entries, args.sample)
     write_jsonl(entries, args.out)
@@ -671,9 +714,13 @@ def main(argv=None):
         print('  %-14s %5d' % (text, per_lib.get(text, 0)))
     print('generated entries with a hand-written description: %d' % hand_described)
     print('dropped: cdecl %(cdecl)d, byte count mismatch %(mismatch)d, unmappable %(unmappable)d; '
-          'exports without a header prototype: %(undeclared)d' % stats)
+          'exports without a header prototype: %(undeclared)d; '
+          'prototypes from headers under another licence: %(licence)d' % stats)
+    print('headers read only for their macros, licence other than public domain: %s' % stats['avoided headers'])
     if missing:
         print('notes without a generated entry: %s' % ', '.join(missing))
+    for line in stats.get('unknown note keys', []):
+        print('note for a parameter the declaration does not have: %s' % line)
 
 
 if __name__ == '__main__':
