@@ -192,6 +192,25 @@ public:
         return true;
     }
 
+    // Overwrites the pages that hold the table's rows, as a failing disk
+    // would, or cuts the file off before the first of them. Returns the
+    // number of pages found.
+    int damageRows(int tableDefinition, bool cut)
+    {
+        int found = 0;
+        for (int page = pageCount() - 1; page > 0; --page) {
+            const int base = page * PageSize;
+            if (m_file.at(base) == 0x01 && u32(base + 4) == quint32(tableDefinition)) {
+                ++found;
+                if (cut)
+                    m_file.truncate(base);
+                else
+                    m_file.replace(base, PageSize, QByteArray(PageSize, '\xff'));
+            }
+        }
+        return found;
+    }
+
 private:
     static constexpr int PageSize = 4096;
 
@@ -231,6 +250,45 @@ private:
 
     QByteArray m_file;
 };
+
+const QString WinfunExplain = QStringLiteral("获取设备场景。\r\n第二行\r\n");
+
+enum class Rows
+{
+    Intact,
+    Destroyed,
+    CutOff
+};
+
+// Monitor.mdb turned into a winfun table of one entry, optionally with the
+// pages of its rows damaged; empty when the file is not as expected.
+QByteArray winfunFile(const QByteArray &monitor, Rows rows = Rows::Intact)
+{
+    Jet4Editor editor(monitor);
+    const int definition = editor.tableDefinitionPage(QStringLiteral("EMail_Address"));
+    const bool edited =
+        definition > 0 &&
+        editor.replaceValue(2, QStringLiteral("Monitor_Authenticate"), QStringLiteral("winfun")) &&
+        editor.replaceValue(definition, QStringLiteral("nobody@sunnyline.co.za"),
+                            QStringLiteral("消息框函数")) &&
+        editor.replaceValue(
+            definition,
+            QStringLiteral("Example Circuit Added For Monitor Example To Potential New Clients"),
+            WinfunExplain) &&
+        editor.renameColumns(definition, {{"EMail_Address", "name"},
+                                          {"Comment", "explain"},
+                                          {"LineNumber", "class"},
+                                          {"LineSpeed", "libsclass"},
+                                          {"Graph_Day", "sign"},
+                                          {"Graph_Week", "win95"},
+                                          {"Graph_EMail", "winnt"},
+                                          {"Graph_Month", "Declare"},
+                                          {"LastVisit", "recode"}});
+    if (!edited ||
+        (rows != Rows::Intact && editor.damageRows(definition, rows == Rows::CutOff) == 0))
+        return {};
+    return editor.file();
+}
 } // namespace
 
 class TestImport : public QObject
@@ -462,6 +520,10 @@ void TestImport::refusedSource_data()
     QTest::newRow("text file") << "notes.txt" << QStringList() << "不是 Access 数据库文件";
     QTest::newRow("empty file") << "empty.mdb" << QStringList() << "不是 Access 数据库文件";
     QTest::newRow("damaged: cut after two pages") << "cut.mdb" << QStringList() << "已损坏";
+    QTest::newRow("damaged: rows of winfun destroyed")
+        << "winfun-destroyed.mdb" << QStringList() << "读到 0 行，应有 1 行";
+    QTest::newRow("damaged: rows of winfun cut off")
+        << "winfun-cut.mdb" << QStringList() << "读到 0 行，应有 1 行";
     QTest::newRow("missing file") << "missing.mdb" << QStringList() << "找不到文件";
     QTest::newRow("folder") << "folder" << QStringList() << "是文件夹";
     QTest::newRow("unknown charset")
@@ -475,7 +537,7 @@ void TestImport::refusedSource()
     QFETCH(QString, source);
     QFETCH(QStringList, options);
     QFETCH(QString, message);
-    if (source == QLatin1String("cut.mdb"))
+    if (source.endsWith(QLatin1String("cut.mdb")) || source.startsWith(QLatin1String("winfun")))
         SKIP_WITHOUT(QStringLiteral("jet4"));
     else if (source.startsWith(QLatin1String("jet")))
         SKIP_WITHOUT(source);
@@ -495,6 +557,10 @@ void TestImport::refusedSource()
             QVERIFY(QDir(dir.path()).mkdir(source));
         else if (source == QLatin1String("cut.mdb"))
             write(path, contents(realFile(QStringLiteral("jet4"))).left(2 * 4096));
+        else if (source.startsWith(QLatin1String("winfun")))
+            write(path, winfunFile(contents(realFile(QStringLiteral("jet4"))),
+                                   source.contains(QLatin1String("cut")) ? Rows::CutOff
+                                                                         : Rows::Destroyed));
     }
     const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
     const QStringList before = entries(dir.path());
@@ -550,30 +616,11 @@ void TestImport::winfunTableOfRealFile()
 {
     QFETCH(bool, oldFile);
     SKIP_WITHOUT(QStringLiteral("jet4"));
-    const QString explain = QStringLiteral("获取设备场景。\r\n第二行\r\n");
-    Jet4Editor editor(contents(realFile(QStringLiteral("jet4"))));
-    const int definition = editor.tableDefinitionPage(QStringLiteral("EMail_Address"));
-    QVERIFY(definition > 0);
-    QVERIFY(
-        editor.replaceValue(2, QStringLiteral("Monitor_Authenticate"), QStringLiteral("winfun")));
-    QVERIFY(editor.replaceValue(definition, QStringLiteral("nobody@sunnyline.co.za"),
-                                QStringLiteral("消息框函数")));
-    QVERIFY(editor.replaceValue(
-        definition,
-        QStringLiteral("Example Circuit Added For Monitor Example To Potential New Clients"),
-        explain));
-    QVERIFY(editor.renameColumns(definition, {{"EMail_Address", "name"},
-                                              {"Comment", "explain"},
-                                              {"LineNumber", "class"},
-                                              {"LineSpeed", "libsclass"},
-                                              {"Graph_Day", "sign"},
-                                              {"Graph_Week", "win95"},
-                                              {"Graph_EMail", "winnt"},
-                                              {"Graph_Month", "Declare"},
-                                              {"LastVisit", "recode"}}));
+    const QByteArray winfun = winfunFile(contents(realFile(QStringLiteral("jet4"))));
+    QVERIFY2(!winfun.isEmpty(), "Monitor.mdb is not laid out as expected");
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("来源 #1.mdb"));
-    write(source, editor.file());
+    write(source, winfun);
     const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
     if (oldFile)
         write(target, "the older database");
@@ -606,7 +653,7 @@ void TestImport::winfunTableOfRealFile()
                                .arg(quoted.join(", "))));
         QVERIFY(query.next());
         const QVariantList expected = {
-            "消息框函数", "33600",    1234567890LL, "Yes",      "No",       explain,
+            "消息框函数", "33600",    1234567890LL, "Yes",      "No",       WinfunExplain,
             "Yes",        QVariant(), QVariant(),   QVariant(), QVariant(), "2000-06-17 20:36:24",
             1LL};
         for (int c = 0; c < AllColumns.size(); ++c) {

@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
         });
         if (progressShown)
             out << "\n";
-        out << "源文件: " << source << " (" << reader.formatName() << ")\n";
+        out << "源文件: " << source << "，格式 " << reader.formatName() << "\n";
         out << summary.report(target);
     } catch (const ImportError &e) {
         if (progressShown)

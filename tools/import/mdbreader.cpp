@@ -25,9 +25,9 @@ const QString QtDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // setBindSize() stays rare.
 constexpr size_t InitialBindSize = 64 * 1024;
 
-// libmdb reports trouble by printing English lines to stderr. While it works,
-// stderr goes to a scratch file instead, so the user sees only our message;
-// the lines are kept to be added to it as detail.
+// libmdb reports trouble by printing English lines to stderr, and some of
+// them to stdout. While it works, both go to a scratch file instead, so the
+// user sees only our message; the lines are kept to be added to it as detail.
 class LibraryOutput
 {
 public:
@@ -41,29 +41,35 @@ public:
     class Capture
     {
     public:
-        explicit Capture(LibraryOutput &output) : m_output(output)
+        explicit Capture(LibraryOutput &output)
         {
-            if (!m_output.m_file)
+            if (!output.m_file)
                 return;
+            std::fflush(stdout);
             std::fflush(stderr);
-            m_saved = dup(STDERR_FILENO);
-            if (m_saved >= 0)
-                dup2(fileno(m_output.m_file), STDERR_FILENO);
+            for (int i = 0; i < 2; ++i) {
+                m_saved[i] = dup(Streams[i]);
+                if (m_saved[i] >= 0)
+                    dup2(fileno(output.m_file), Streams[i]);
+            }
         }
         ~Capture()
         {
-            if (m_saved < 0)
-                return;
+            std::fflush(stdout);
             std::fflush(stderr);
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
+            for (int i = 0; i < 2; ++i) {
+                if (m_saved[i] >= 0) {
+                    dup2(m_saved[i], Streams[i]);
+                    close(m_saved[i]);
+                }
+            }
         }
         Capture(const Capture &) = delete;
         Capture &operator=(const Capture &) = delete;
 
     private:
-        LibraryOutput &m_output;
-        int m_saved = -1;
+        static constexpr int Streams[2] = {STDOUT_FILENO, STDERR_FILENO};
+        int m_saved[2] = {-1, -1};
     };
 
     // The last lines libmdb printed, for a message.
@@ -77,8 +83,15 @@ public:
             return {};
         const qint64 size = file.size();
         file.seek(qMax<qint64>(0, size - 400));
-        const QString text = QString::fromLocal8Bit(file.readAll()).trimmed();
-        return text.isEmpty() ? QString() : QStringLiteral("\nlibmdb: ") + text;
+        QStringList lines;
+        for (const QString &line :
+             QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty())
+                lines.append(line.trimmed());
+        }
+        return lines.isEmpty()
+                   ? QString()
+                   : QStringLiteral("\nlibmdb: ") + lines.join(QStringLiteral("\n        "));
     }
 
 private:
