@@ -44,7 +44,7 @@ LIB_ORDER = ['kernel32', 'user32', 'gdi32', 'advapi32', 'shell32', 'comdlg32', '
 
 HEADERS = ['windows.h', 'commdlg.h', 'imm.h', 'lzexpand.h', 'winnetwk.h', 'lm.h', 'nb30.h', 'dsgetdc.h',
            'shellapi.h', 'shlobj.h', 'winver.h', 'mmsystem.h', 'winspool.h', 'winsvc.h', 'aclapi.h',
-           'sddl.h', 'wincred.h', 'winefs.h', 'tlhelp32.h']
+           'sddl.h', 'wincred.h', 'winefs.h', 'tlhelp32.h', 'evntrace.h', 'ntsecapi.h', 'winsafer.h', 'wct.h']
 EXTRA_PROTOS = os.path.join(HERE, 'extra_protos.h')
 
 CATEGORIES = ['未分类', '控件与消息函数', '硬件与系统函数', '设备场景函数', '绘图函数', '位图、图标和光栅运算函数',
@@ -339,8 +339,9 @@ CATEGORY_RULES = [
     (11, {'mpr', 'netapi32'}, r''),
     (8, {'winspool'}, r''),
     (9, {'lz32', 'version'}, r''),
+    (14, {'winmm'}, r'^(PlaySound|sndPlaySound|mci)'),
     (2, {'winmm'}, r''),
-    (14, {'imm32'}, r''),
+    (7, {'imm32'}, r''),
     (8, {'comdlg32'}, r'^(PrintDlg|PageSetupDlg)'),
     (7, {'comdlg32'}, r'^ChooseFont'),
     (9, {'comdlg32'}, r'^(GetOpenFileName|GetSaveFileName|GetFileTitle)'),
@@ -350,8 +351,9 @@ CATEGORY_RULES = [
                      r'FindExecutable|DragAcceptFiles|DragFinish|SHBrowseForFolder|SHGetFileInfo|SHEmptyRecycleBin|SHQueryRecycleBin)'),
     (5, {'shell32'}, r'Icon'),
     (14, {'shell32'}, r''),
+    (14, {'advapi32'}, r'Token'),
     (12, {'advapi32'}, r'Process|Thread'),
-    (2, {'advapi32'}, r'^Reg|Service|SystemShutdown|UserName|HwProfile'),
+    (2, {'advapi32'}, r'^Reg|Service|SCManager|SystemShutdown|UserName|HwProfile'),
     (14, {'advapi32'}, r''),
     # gdi32
     (8, {'gdi32'}, r'^(StartDoc|EndDoc|StartPage|EndPage|AbortDoc|SetAbortProc|Escape|ExtEscape|'
@@ -392,7 +394,9 @@ CATEGORY_RULES = [
                      r'GetProcessDefaultLayout|SetProcessDefaultLayout|GetGuiResources)'),
     (1, {'user32'}, r''),
     # kernel32
-    (2, {'kernel32'}, r'^(Beep|FormatMessage)$|^UnmapViewOfFile'),
+    (2, {'kernel32'}, r'^(Beep|FormatMessage|GetStdHandle|SetStdHandle|SetStdHandleEx)$|^UnmapViewOfFile|^IsBad\w*Ptr$|'
+                      r'NumberFormat|CurrencyFormat|DurationFormat|GeoInfo|ProductInfo'),
+    (14, {'kernel32'}, r'Exception|ActCtx|^MulDiv$|EncodePointer|DecodePointer'),
     (12, {'kernel32'}, r'ProcessMemory|^DuplicateHandle$|HandleInformation'),
     (13, {'kernel32'}, r'Mutex|Semaphore|^(Create|Open|Set|Reset|Pulse)Event|CriticalSection|WaitFor|'
                        r'WaitableTimer|Interlocked|SignalObjectAndWait|SRWLock|ConditionVariable|InitOnce|'
@@ -429,7 +433,7 @@ def category(name, lib):
 
 
 NT_ONLY_SECURITY = re.compile(r'Sid|Acl|Ace(?!ss)|Token|Privilege|SecurityDescriptor|SecurityInfo|Impersonat|'
-                              r'AccessCheck|Audit|Lsa|Cred[A-Z]|Service|SCManager|EventLog|EncryptFile|'
+                              r'AccessCheck|Audit|Lsa|Cred[A-Z]|LookupAccount|Service|SCManager|EventLog|EncryptFile|'
                               r'DecryptFile|FileEncryption|Logon|ExplicitAccess|Trustee|SecurityAccess|'
                               r'Owner|Dacl|Sacl|Mandatory|Saferi?|Authz')
 
@@ -502,7 +506,7 @@ def c_spelling(t):
     return 'void *'
 
 
-NOTE_KEYS = {'说明', '返回', '例', '分类', '注'}
+NOTE_KEYS = {'说明', '返回', '例', '分类', '注', 'win95', 'winnt'}
 
 
 def generated_note(param, shared):
@@ -629,6 +633,7 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
         vista = export_name not in declared_xp and (not pair or pair[1] not in declared_xp)
         win95, winnt, _ = system_flags(entry_name, lib, unicode_only, vista)
         note = notes.get(entry_name, {})
+        win95, winnt = note.get('win95', win95), note.get('winnt', winnt)
         by_param = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
         lines = []
         for p in params:
@@ -667,18 +672,19 @@ def mentions_wide(mapper, func):
 
 
 def merge_hand_entries(entries, path):
-    """Entries written by hand win over generated ones of the same name."""
-    count = 0
+    """Entries written by hand win over generated ones of the same name.
+    Returns the lower-case names merged."""
+    names = set()
     if not os.path.exists(path):
-        return count
+        return names
     with open(path, encoding='utf-8') as f:
         for line in f:
             if line.strip():
                 e = json.loads(line)
                 e['name'] = e['name'].strip()
                 entries[e['name'].lower()] = e
-                count += 1
-    return count
+                names.add(e['name'].lower())
+    return names
 
 
 def write_jsonl(entries, path):
@@ -702,8 +708,10 @@ def main(argv=None):
     notes = load_notes(args.notes)
     log = open(args.log, 'w', encoding='utf-8') if args.log else None
     entries, stats, missing = build(args.include, args.libdir, notes, find_nm(), log, args.copyright)
-    hand_described = sum(1 for e in entries.values() if e.get('explain'))
-    merged = merge_hand_entries(entries, args.sample)
+    merged_names = merge_hand_entries(entries, args.sample)
+    merged = len(merged_names)
+    hand_described = sum(1 for k, e in entries.items() if e.get('explain') and k not in merged_names)
+    overridden = sorted(n for n in notes if n.lower() in merged_names)
     write_jsonl(entries, args.out)
 
     per_lib = {}
@@ -713,6 +721,8 @@ def main(argv=None):
     for _, text in LIBRARIES:
         print('  %-14s %5d' % (text, per_lib.get(text, 0)))
     print('generated entries with a hand-written description: %d' % hand_described)
+    if overridden:
+        print('notes replaced by hand entries of %s: %s' % (os.path.basename(args.sample), ', '.join(overridden)))
     print('dropped: cdecl %(cdecl)d, byte count mismatch %(mismatch)d, unmappable %(unmappable)d; '
           'exports without a header prototype: %(undeclared)d; '
           'prototypes from headers under another licence: %(licence)d' % stats)
