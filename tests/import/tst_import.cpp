@@ -138,9 +138,9 @@ public:
 
     // Replaces the first variable-length value equal to old in the rows of
     // the table defined at tableDefinition.
-    bool replaceValue(int tableDefinition, const QString &old, const QString &now)
+    bool replaceValue(int tableDefinition, const QString &old, const QByteArray &to)
     {
-        const QByteArray from = ucs2(old), to = ucs2(now);
+        const QByteArray from = ucs2(old);
         if (to.size() > from.size())
             return false;
         for (int page = 1; page < pageCount(); ++page) {
@@ -211,13 +211,42 @@ public:
         return found;
     }
 
-private:
-    static constexpr int PageSize = 4096;
+    // Gives a column another type; its values must be stored accordingly.
+    bool setColumnType(int page, const QString &column, int type)
+    {
+        const int base = page * PageSize;
+        const int columns = u16(base + 45);
+        const int entries = base + 63 + int(u32(base + 51)) * 12;
+        int pos = entries + columns * 25;
+        for (int c = 0; c < columns; ++c) {
+            const int length = u16(pos);
+            if (m_file.mid(pos + 2, length) == ucs2(column)) {
+                m_file[entries + c * 25] = char(type);
+                return true;
+            }
+            pos += 2 + length;
+        }
+        return false;
+    }
 
     static QByteArray ucs2(const QString &text)
     {
         return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     }
+
+    // A memo kept in its row: its length with the in-row flag, two unused
+    // words, then the text.
+    static QByteArray inlineMemo(const QString &text)
+    {
+        const QByteArray bytes = ucs2(text);
+        QByteArray memo(12, '\0');
+        qToLittleEndian<quint32>(quint32(bytes.size()) | 0x80000000u, memo.data());
+        return memo + bytes;
+    }
+
+private:
+    static constexpr int PageSize = 4096;
+
     int pageCount() const { return int(m_file.size() / PageSize); }
     QByteArray pageBytes(int page) const { return m_file.mid(page * PageSize, PageSize); }
     int u16(int at) const { return qFromLittleEndian<quint16>(m_file.constData() + at); }
@@ -268,14 +297,21 @@ QByteArray winfunFile(const QByteArray &monitor, Rows rows = Rows::Intact)
     const int definition = editor.tableDefinitionPage(QStringLiteral("EMail_Address"));
     const bool edited =
         definition > 0 &&
-        editor.replaceValue(2, QStringLiteral("Monitor_Authenticate"), QStringLiteral("winfun")) &&
+        editor.replaceValue(2, QStringLiteral("Monitor_Authenticate"),
+                            Jet4Editor::ucs2(QStringLiteral("winfun"))) &&
         editor.replaceValue(definition, QStringLiteral("nobody@sunnyline.co.za"),
-                            QStringLiteral("消息框函数")) &&
+                            Jet4Editor::ucs2(QStringLiteral("消息框函数"))) &&
+        // Two text columns become memos: one with a text, one empty.
+        editor.setColumnType(definition, QStringLiteral("Comment"), 0x0c) &&
+        editor.setColumnType(definition, QStringLiteral("LinePassword"), 0x0c) &&
+        editor.replaceValue(definition, QStringLiteral("12345678"),
+                            Jet4Editor::inlineMemo(QString())) &&
         editor.replaceValue(
             definition,
             QStringLiteral("Example Circuit Added For Monitor Example To Potential New Clients"),
-            WinfunExplain) &&
+            Jet4Editor::inlineMemo(WinfunExplain)) &&
         editor.renameColumns(definition, {{"EMail_Address", "name"},
+                                          {"LinePassword", "others"},
                                           {"Comment", "explain"},
                                           {"LineNumber", "class"},
                                           {"LineSpeed", "libsclass"},
@@ -625,6 +661,20 @@ void TestImport::winfunTableOfRealFile()
     if (oldFile)
         write(target, "the older database");
 
+    // The memos arrive whole, the empty one as an empty text, also when
+    // they have to be read a second time.
+    for (const int bindSize : {0, 24}) {
+        MdbReader reader(source);
+        if (bindSize)
+            reader.setBindSize(bindSize);
+        reader.openTable(QStringLiteral("winfun"));
+        QVariantHash row;
+        QVERIFY(reader.readRow(row));
+        QCOMPARE(row.value(QStringLiteral("explain")), QVariant(WinfunExplain));
+        QVERIFY(!row.value(QStringLiteral("others")).isNull());
+        QCOMPARE(row.value(QStringLiteral("others")), QVariant(QString()));
+    }
+
     QStringList args = {source, target};
     if (oldFile)
         args.prepend(QStringLiteral("--replace"));
@@ -632,12 +682,11 @@ void TestImport::winfunTableOfRealFile()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
     for (const QString &part : {QStringLiteral("Jet 4"), QStringLiteral("已导入 1 行到 ") + target,
-                                QStringLiteral(": 4 (others, returned, parameter, other)"),
-                                QStringLiteral(": 3 (ID, LinePassword, Graph_Year)")})
+                                QStringLiteral(": 3 (returned, parameter, other)"),
+                                QStringLiteral(": 2 (ID, Graph_Year)")})
         QVERIFY2(run.out.contains(part), qPrintable(run.out));
-    // Not a terminal: no progress lines. The sample's password never shows.
+    // Not a terminal: no progress lines.
     QVERIFY(!run.out.contains(QLatin1Char('\r')));
-    QVERIFY(!run.out.contains(QLatin1String("12345678")));
     QCOMPARE(entries(dir.path()), (QStringList{"lumidex.mdb", "来源 #1.mdb"}));
 
     {
@@ -653,15 +702,15 @@ void TestImport::winfunTableOfRealFile()
                                .arg(quoted.join(", "))));
         QVERIFY(query.next());
         const QVariantList expected = {
-            "消息框函数", "33600",    1234567890LL, "Yes",      "No",       WinfunExplain,
-            "Yes",        QVariant(), QVariant(),   QVariant(), QVariant(), "2000-06-17 20:36:24",
+            "消息框函数", "33600", 1234567890LL, "Yes",      "No",       WinfunExplain,
+            "Yes",        "",      QVariant(),   QVariant(), QVariant(), "2000-06-17 20:36:24",
             1LL};
         for (int c = 0; c < AllColumns.size(); ++c) {
             if (expected.at(c).isValid())
                 QVERIFY2(query.value(c) == expected.at(c), qPrintable(AllColumns.at(c)));
         }
         QCOMPARE(query.value(13).toString(), QStringLiteral("integer"));
-        QCOMPARE(query.value(14).toString(), QStringLiteral("null"));
+        QCOMPARE(query.value(14).toString(), QStringLiteral("text"));
         QVERIFY(!query.next());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("real"));
