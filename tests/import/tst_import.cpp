@@ -211,6 +211,35 @@ public:
         return found;
     }
 
+    // A memo kept on pages of its own, appended to the file: the row holds
+    // its length and its first page, each page the next one.
+    QByteArray pagedMemo(const QString &text)
+    {
+        constexpr int Chunk = 4000;
+        const QByteArray bytes = ucs2(text);
+        const int first = pageCount();
+        const int pages = int((bytes.size() + Chunk - 1) / Chunk);
+        for (int i = 0; i < pages; ++i) {
+            const QByteArray chunk = bytes.mid(i * Chunk, Chunk);
+            const int start = PageSize - 4 - int(chunk.size());
+            QByteArray page(PageSize, '\0');
+            page[0] = 0x01;
+            page[1] = 0x01;
+            page.replace(4, 4, "LVAL");
+            qToLittleEndian<quint16>(quint16(start - 16), page.data() + 2);
+            qToLittleEndian<quint16>(1, page.data() + 12);
+            qToLittleEndian<quint16>(quint16(start), page.data() + 14);
+            const quint32 next = i + 1 < pages ? quint32(first + i + 1) << 8 : 0;
+            qToLittleEndian<quint32>(next, page.data() + start);
+            page.replace(start + 4, chunk.size(), chunk);
+            m_file += page;
+        }
+        QByteArray memo(12, '\0');
+        qToLittleEndian<quint32>(quint32(bytes.size()), memo.data());
+        qToLittleEndian<quint32>(quint32(first) << 8, memo.data() + 4);
+        return memo;
+    }
+
     // Gives a column another type; its values must be stored accordingly.
     bool setColumnType(int page, const QString &column, int type)
     {
@@ -282,6 +311,15 @@ private:
 
 const QString WinfunExplain = QStringLiteral("获取设备场景。\r\n第二行\r\n");
 
+// Far longer than libmdb's buffer for a value, and than ours.
+QString longExplain()
+{
+    QString text;
+    for (int i = 1; i <= 2500; ++i)
+        text += QStringLiteral("第 %1 行：函数说明。\r\n").arg(i);
+    return text;
+}
+
 enum class Rows
 {
     Intact,
@@ -291,7 +329,8 @@ enum class Rows
 
 // Monitor.mdb turned into a winfun table of one entry, optionally with the
 // pages of its rows damaged; empty when the file is not as expected.
-QByteArray winfunFile(const QByteArray &monitor, Rows rows = Rows::Intact)
+QByteArray winfunFile(const QByteArray &monitor, Rows rows = Rows::Intact,
+                      const QString &explain = WinfunExplain, bool explainOnOwnPages = false)
 {
     Jet4Editor editor(monitor);
     const int definition = editor.tableDefinitionPage(QStringLiteral("EMail_Address"));
@@ -309,7 +348,7 @@ QByteArray winfunFile(const QByteArray &monitor, Rows rows = Rows::Intact)
         editor.replaceValue(
             definition,
             QStringLiteral("Example Circuit Added For Monitor Example To Potential New Clients"),
-            Jet4Editor::inlineMemo(WinfunExplain)) &&
+            explainOnOwnPages ? editor.pagedMemo(explain) : Jet4Editor::inlineMemo(explain)) &&
         editor.renameColumns(definition, {{"EMail_Address", "name"},
                                           {"LinePassword", "others"},
                                           {"Comment", "explain"},
@@ -642,8 +681,11 @@ void TestImport::existingTargetKept()
 void TestImport::winfunTableOfRealFile_data()
 {
     QTest::addColumn<bool>("oldFile");
-    QTest::newRow("new target") << false;
-    QTest::newRow("replacing a target") << true;
+    QTest::addColumn<QString>("explain");
+    QTest::addColumn<bool>("onOwnPages"); // or in the row
+
+    QTest::newRow("new target, memo in its row") << false << WinfunExplain << false;
+    QTest::newRow("replacing a target, memo on pages of its own") << true << longExplain() << true;
 }
 
 // The whole way through the command, on a Jet 4 file turned into a winfun
@@ -651,8 +693,11 @@ void TestImport::winfunTableOfRealFile_data()
 void TestImport::winfunTableOfRealFile()
 {
     QFETCH(bool, oldFile);
+    QFETCH(QString, explain);
+    QFETCH(bool, onOwnPages);
     SKIP_WITHOUT(QStringLiteral("jet4"));
-    const QByteArray winfun = winfunFile(contents(realFile(QStringLiteral("jet4"))));
+    const QByteArray winfun =
+        winfunFile(contents(realFile(QStringLiteral("jet4"))), Rows::Intact, explain, onOwnPages);
     QVERIFY2(!winfun.isEmpty(), "Monitor.mdb is not laid out as expected");
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("来源 #1.mdb"));
@@ -670,7 +715,7 @@ void TestImport::winfunTableOfRealFile()
         reader.openTable(QStringLiteral("winfun"));
         QVariantHash row;
         QVERIFY(reader.readRow(row));
-        QCOMPARE(row.value(QStringLiteral("explain")), QVariant(WinfunExplain));
+        QCOMPARE(row.value(QStringLiteral("explain")), QVariant(explain));
         QVERIFY(!row.value(QStringLiteral("others")).isNull());
         QCOMPARE(row.value(QStringLiteral("others")), QVariant(QString()));
     }
@@ -702,7 +747,7 @@ void TestImport::winfunTableOfRealFile()
                                .arg(quoted.join(", "))));
         QVERIFY(query.next());
         const QVariantList expected = {
-            "消息框函数", "33600", 1234567890LL, "Yes",      "No",       WinfunExplain,
+            "消息框函数", "33600", 1234567890LL, "Yes",      "No",       explain,
             "Yes",        "",      QVariant(),   QVariant(), QVariant(), "2000-06-17 20:36:24",
             1LL};
         for (int c = 0; c < AllColumns.size(); ++c) {

@@ -287,12 +287,15 @@ bool MdbReader::readRow(QVariantHash &row)
     return true;
 }
 
-// A text that filled the bound buffer may have been cut: convert it again
-// from the row, with a buffer sized after its length in the file (a byte of
-// the file becomes at most three bytes of UTF-8).
+// A text that (nearly) filled the bound buffer may have been cut: the
+// conversion stops before a character that no longer fits, so up to a few
+// bytes stay free. Convert it again from the row, with a buffer sized after
+// its length in the file (a byte of the file becomes at most three bytes of
+// UTF-8).
 QByteArray MdbReader::Private::wholeText(Column &c)
 {
-    if (size_t(c.length) + 1 < bindSize)
+    constexpr size_t LongestCharacter = 4;
+    if (size_t(c.length) + 1 + LongestCharacter < bindSize)
         return QByteArray(c.buffer.get(), c.length);
     MdbColumn *col = c.column;
     size_t stored = size_t(col->cur_value_len);
