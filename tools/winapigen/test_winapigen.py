@@ -3,6 +3,7 @@ checks that drop what VB cannot call. Needs neither gcc nor nm."""
 
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -193,6 +194,52 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(e['others'], 'hWnd：窗口句柄\r\nlpString：缓冲区\r\nnMaxCount：整数（int）\r\n返回值：字符数')
         self.assertEqual(e['recode'], 'Dim s As String\r\ns = String(256, 0)')
         self.assertEqual(entries['getclientrect']['others'].split('\r\n')[0], 'hWnd：窗口句柄')
+
+
+COPYRIGHT = """Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+
+Files: *
+Copyright: the project
+License: ZPL-2.1
+ Redistribution and use are permitted.
+
+Files: mingw-w64-headers/crt/*
+       mingw-w64-headers/include/*
+Copyright: none
+License: public-domain
+
+Files: mingw-w64-headers/crt/stdarg.h
+Copyright: FSF
+License: GPL-2+
+
+Files: mingw-w64-headers/include/knownfolders.h
+       mingw-w64-headers/include/d3d*.h
+       mingw-w64-headers/include/propsys.idl
+Copyright: Wine
+License: LGPL-2.1+
+"""
+
+
+class LicenceTest(unittest.TestCase):
+    def test_headers_under_other_licences_are_found_and_not_used(self):
+        include = '/usr/share/mingw-w64/include'
+        text = ''.join('# 1 "%s/%s" 1\n' % (include, h) for h in
+                       ('windows.h', 'knownfolders.h', 'stdarg.h', 'd3d9.h', 'sub/dir.h', 'propsys.h'))
+        with tempfile.NamedTemporaryFile('w', suffix='.copyright', delete=False) as f:
+            f.write(COPYRIGHT)
+        try:
+            found = winapigen.licence_exceptions(f.name, text, include)
+        finally:
+            os.unlink(f.name)
+        self.assertEqual(found, {'knownfolders.h': 'LGPL-2.1+', 'stdarg.h': 'GPL-2+', 'd3d9.h': 'LGPL-2.1+',
+                                 'propsys.h': 'LGPL-2.1+'})
+
+        parser = cparse.Parser()
+        parser.feed(HEADER)
+        entries, stats, _ = winapigen.generate(parser, set(parser.functions),
+                                               {'kernel32': winapigen.parse_nm(NM_KERNEL32)}, {}, {'fileapi.h'})
+        self.assertNotIn('sleep', entries)
+        self.assertEqual(stats['licence'], 6)
 
 
 class CategoryTest(unittest.TestCase):

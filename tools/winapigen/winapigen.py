@@ -104,7 +104,8 @@ def preprocess(include, winnt):
     gcc_include = subprocess.run(['gcc', '-print-file-name=include'], check=True, capture_output=True,
                                  text=True).stdout.strip()
     source = ''.join('#include <%s>\n' % h for h in HEADERS) + '#include "%s"\n' % EXTRA_PROTOS
-    cmd = ['gcc', '-E', '-m32', '-nostdinc', '-isystem', gcc_include, '-I', include, '-x', 'c', '-',
+    # gcc's own stddef.h/stdarg.h come first: the MinGW copy of stdarg.h is not public domain
+    cmd = ['gcc', '-E', '-m32', '-nostdinc', '-isystem', gcc_include, '-isystem', include, '-x', 'c', '-',
            '-U__linux__', '-U__linux', '-Ulinux', '-U__unix__', '-U__unix', '-Uunix', '-U__gnu_linux__',
            '-U__ELF__', '-U__WCHAR_TYPE__', '-D__WCHAR_TYPE__=unsigned short', '-D_WIN32', '-DWIN32',
            '-D__MINGW32__', '-D_X86_=1', '-D__MSVCRT__', '-D__stdcall=__attribute__((__stdcall__))',
@@ -117,7 +118,7 @@ def preprocess(include, winnt):
     return res.stdout
 
 
-def licence_exceptions(copyright_path, text):
+def licence_exceptions(copyright_path, text, include):
     """Headers read by the preprocessor (line markers of text) that Debian's
     copyright file lists under a licence other than public domain:
     {header base name: licence}."""
@@ -128,15 +129,19 @@ def licence_exceptions(copyright_path, text):
             lic = re.search(r'^License:\s*(.+)$', para, re.M)
             if files and lic:
                 rules.append((files.group(1).split(), lic.group(1).strip()))
-    headers = set(re.findall(r'^# \d+ "[^"]*/include/([^"]+\.h)"', text, re.M))
+    headers = set(re.findall(r'^# \d+ "%s/([^"]+)"' % re.escape(include.rstrip('/')), text, re.M))
     found = {}
     for h in headers:
-        licence = None   # the last matching paragraph wins, as in Debian's format
-        for patterns, lic in rules:
-            if any(fnmatch.fnmatch('mingw-w64-headers/include/' + h, p) for p in patterns):
-                licence = lic
-        if licence and not licence.startswith('public-domain'):
-            found[os.path.basename(h)] = licence
+        # the include folder holds the headers of both source folders, and
+        # headers generated from .idl files carry the licence of the .idl
+        for source in ('mingw-w64-headers/include/' + h, 'mingw-w64-headers/crt/' + h,
+                       'mingw-w64-headers/include/' + h[:-2] + '.idl'):
+            licence = None   # the last matching paragraph wins, as in Debian's format
+            for patterns, lic in rules:
+                if any(fnmatch.fnmatch(source, p) for p in patterns):
+                    licence = lic
+            if licence and not licence.startswith('public-domain'):
+                found[os.path.basename(h)] = licence
     return found
 
 
@@ -548,7 +553,7 @@ def choose_library(name, libs, header):
 def build(include, libdir, notes, nm, log, copyright):
     exports = {stem: read_exports(os.path.join(libdir, 'lib%s.a' % stem), nm) for stem, _ in LIBRARIES}
     text = preprocess(include, 0x0A00)
-    avoided = licence_exceptions(copyright, text) if os.path.exists(copyright) else {}
+    avoided = licence_exceptions(copyright, text, include) if os.path.exists(copyright) else {}
     parser = cparse.Parser()
     parser.feed(text)
     old = cparse.Parser()
