@@ -42,6 +42,8 @@ typedef union _LARGE_INTEGER { struct { DWORD LowPart; long HighPart; } u; long 
 typedef struct tagLOGFONTA { long lfHeight; CHAR lfFaceName[32]; } LOGFONTA, *LPLOGFONTA;
 typedef struct tagLOGFONTW { long lfHeight; WCHAR lfFaceName[32]; } LOGFONTW, *LPLOGFONTW;
 typedef WINBOOL (__attribute__((__stdcall__)) *WNDENUMPROC)(HWND, LPARAM);
+typedef void *PVOID;
+typedef PVOID LSA_HANDLE;
 # 1 "winuser.h"
 __attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 __attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
@@ -64,6 +66,7 @@ __attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) ReadFile(HANDLE 
 __attribute__((dllimport)) ULONGLONG __attribute__((__stdcall__)) GetTickCount64(void);
 __attribute__((dllimport)) WORD __attribute__((__stdcall__)) TakeWordByte(WORD w, BYTE b, LPCWSTR lpName);
 __attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) Type(DWORD Type, LPCSTR String);
+__attribute__((dllimport)) long __attribute__((__stdcall__)) LsaClose(LSA_HANDLE ObjectHandle);
 '''
 
 # nm output of the import libraries: stdcall exports carry @N, cdecl ones do not
@@ -91,6 +94,7 @@ NM_KERNEL32 = '''
 00000000 T _GetTickCount64@0
 00000000 T _TakeWordByte@12
 00000000 T _Type@8
+00000000 T _LsaClose@4
 00000000 T _Sleep@4
 '''
 
@@ -140,6 +144,8 @@ class GeneratorTest(unittest.TestCase):
             # A/W pair of a struct: the VB type drops the A
             ('CreateFontIndirect', 'Declare Function CreateFontIndirect Lib "gdi32" Alias "CreateFontIndirectA" '
              '(lplf As LOGFONT) As Long'),
+            # a handle type that the header defines as a void pointer is still a handle
+            ('LsaClose', 'Declare Function LsaClose Lib "kernel32" (ByVal ObjectHandle As Long) As Long'),
             # parameter names that are VB keywords are renamed
             ('Type', 'Declare Function Type Lib "kernel32" (ByVal pType As Long, ByVal pString As String) As Long'),
         ]
@@ -193,7 +199,8 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(e['explain'], '取得窗口标题')
         self.assertEqual(e['others'], 'hWnd：窗口句柄\r\nlpString：缓冲区\r\nnMaxCount：整数（int）\r\n返回值：字符数')
         self.assertEqual(e['recode'], 'Dim s As String\r\ns = String(256, 0)')
-        self.assertEqual(entries['getclientrect']['others'].split('\r\n')[0], 'hWnd：窗口句柄')
+        # the shared notes serve the hand-described functions only
+        self.assertEqual(entries['getclientrect']['others'].split('\r\n')[0], 'hWnd：窗口句柄（HWND）')
 
 
 COPYRIGHT = """Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
@@ -239,7 +246,7 @@ class LicenceTest(unittest.TestCase):
         entries, stats, _ = winapigen.generate(parser, set(parser.functions),
                                                {'kernel32': winapigen.parse_nm(NM_KERNEL32)}, {}, {'fileapi.h'})
         self.assertNotIn('sleep', entries)
-        self.assertEqual(stats['licence'], 6)
+        self.assertEqual(stats['licence'], 7)
 
 
 class CategoryTest(unittest.TestCase):

@@ -195,7 +195,7 @@ class Mapper:
     @staticmethod
     def is_handle(t):
         names = chain(t)
-        if any(n in HANDLE_NAMES or re.fullmatch(r'H[A-Z0-9]+', n) and n != 'HRESULT' for n in names):
+        if any(n in HANDLE_NAMES or re.fullmatch(r'H[A-Z0-9]+|\w+_HANDLE', n) and n != 'HRESULT' for n in names):
             return True
         r = resolve(t)
         return isinstance(r, Ptr) and isinstance(resolve(r.to), Base) and resolve(r.to).tag.endswith('__')
@@ -578,6 +578,8 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
     Prototypes from avoided_headers (headers under another licence) are not used.
     Returns ({lower-case name: entry}, drop counts, dropped names)."""
     mapper = Mapper(parser)
+    # the shared parameter notes are written for the hand-described functions;
+    # other entries get notes from the type alone
     shared = {k.lower(): v for k, v in notes.get('*', {}).items() if k not in NOTE_KEYS}
 
     # which libraries export each name
@@ -644,7 +646,7 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
         for p in params:
             vbname = p[0]
             text_note = by_param.pop(vbname.lower(), None) or by_param.pop((p[5] or '').lower(), None) \
-                or generated_note(p, shared)
+                or generated_note(p, shared if note else {})
             lines.append('%s：%s' % (vbname, text_note))
         if by_param:
             stats.setdefault('unknown note keys', []).append('%s: %s' % (entry_name, ', '.join(sorted(by_param))))
