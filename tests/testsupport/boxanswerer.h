@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 // Answers the message boxes that the program shows while it lives: each box
@@ -32,5 +33,6 @@ private:
     QList<QMessageBox::StandardButton> m_answers;
     QList<Box> m_boxes;
     QTimer m_timer;
-    QMessageBox *m_answered = nullptr;
+    // Guarded: the next box may be made at the address of the last one.
+    QPointer<QMessageBox> m_answered;
 };
