@@ -805,6 +805,8 @@ void TestImport::mapping()
          QVariant(), QVariant(), QVariant(), QVariant()},
         {QVariant(), "消息框函数", 4, longMemo, 2.0, 0, "kernel", QVariant(), "No", "Yes", longMemo,
          QVariant()},
+        {QVariant(), "Sleep", 5, QVariant(), "7.00", "True", QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant()},
     };
     FakeReader reader(QStringLiteral("WINFUN"), columns, rows);
 
@@ -813,18 +815,18 @@ void TestImport::mapping()
     ImportJob job(target, false);
     QList<qint64> progress;
     const ImportSummary summary = job.run(reader, [&](qint64 done, qint64 total) {
-        QCOMPARE(total, 4);
+        QCOMPARE(total, 5);
         progress.append(done);
     });
-    QCOMPARE(progress, (QList<qint64>{1, 2, 3, 4}));
-    QCOMPARE(summary.rows, 4);
+    QCOMPARE(progress, (QList<qint64>{1, 2, 3, 4, 5}));
+    QCOMPARE(summary.rows, 5);
     QCOMPARE(summary.missingColumns, (QStringList{"returned", "parameter", "other"}));
     QCOMPARE(summary.ignoredColumns, (QStringList{"id", "Remark"}));
     QCOMPARE(summary.duplicateNames, (QStringList{"getdc", "消息框函数"}));
     QCOMPARE(summary.duplicateRows, 2);
     const QString report = summary.report(target);
     for (const QString &part :
-         {QStringLiteral("已导入 4 行到 ") + target,
+         {QStringLiteral("已导入 5 行到 ") + target,
           QStringLiteral(": 3 (returned, parameter, other)"), QStringLiteral(": 2 (id, Remark)"),
           QStringLiteral(": 2 (getdc, 消息框函数)")})
         QVERIFY2(report.contains(part), qPrintable(report));
@@ -844,6 +846,8 @@ void TestImport::mapping()
         {text("getdc"), null, null, null, null, null, null, null, null, null, null, null, null},
         {text("消息框函数"), text("kernel"), integer(2), text("No"), text("Yes"), text(longMemo),
          null, text(longMemo), null, null, null, null, integer(0)},
+        {text("Sleep"), null, integer(7), null, null, null, null, null, null, null, null, null,
+         integer(1)},
     };
 
     {
@@ -912,13 +916,16 @@ void TestImport::targetHandling_data()
     QTest::addColumn<bool>("replace");
     QTest::addColumn<int>("failAtRow"); // 0: the reader does not fail
     QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<bool>("throughLink"); // the target is a link to the old file
 
-    QTest::newRow("new target") << false << false << 0 << true;
-    QTest::newRow("replaced after commit") << true << true << 0 << true;
-    QTest::newRow("existing target refused") << true << false << 0 << false;
-    QTest::newRow("damaged source, old file kept") << true << true << 3 << false;
-    QTest::newRow("damaged source, nothing written") << false << false << 3 << false;
-    QTest::newRow("damaged source at first row") << true << true << 1 << false;
+    QTest::newRow("new target") << false << false << 0 << true << false;
+    QTest::newRow("replaced after commit") << true << true << 0 << true << false;
+    QTest::newRow("replaced through a link") << true << true << 0 << true << true;
+    QTest::newRow("existing target refused") << true << false << 0 << false << false;
+    QTest::newRow("link to a file refused") << true << false << 0 << false << true;
+    QTest::newRow("damaged source, old file kept") << true << true << 3 << false << false;
+    QTest::newRow("damaged source, nothing written") << false << false << 3 << false << false;
+    QTest::newRow("damaged source at first row") << true << true << 1 << false << false;
 }
 
 void TestImport::targetHandling()
@@ -927,12 +934,18 @@ void TestImport::targetHandling()
     QFETCH(bool, replace);
     QFETCH(int, failAtRow);
     QFETCH(bool, succeeds);
+    QFETCH(bool, throughLink);
 
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
+    // What the import writes: the target, or the file it links to.
+    const QString written = throughLink ? dir.filePath(QStringLiteral("real.mdb")) : target;
     const QByteArray old = "the older database";
     if (oldFile)
-        write(target, old);
+        write(written, old);
+    if (throughLink)
+        QVERIFY(QFile::link(QStringLiteral("real.mdb"), target));
+    const QStringList before = entries(dir.path());
     FakeReader reader(QStringLiteral("winfun"), {"name"},
                       {{"Beep"}, {"GetDC"}, {"Sleep"}, {"CopyFileA"}}, failAtRow);
     ImportJob job(target, replace);
@@ -944,16 +957,20 @@ void TestImport::targetHandling()
         failed = true;
     }
     QCOMPARE(!failed, succeeds);
-    QCOMPARE(entries(dir.path()), oldFile || succeeds ? QStringList{"lumidex.mdb"} : QStringList());
+    QStringList after = before;
+    if (succeeds && !after.contains(QStringLiteral("lumidex.mdb")))
+        after = QStringList{"lumidex.mdb"} + after;
+    QCOMPARE(entries(dir.path()), after);
+    QCOMPARE(QFileInfo(target).isSymLink(), throughLink);
     if (!succeeds) {
         if (oldFile)
-            QCOMPARE(contents(target), old);
+            QCOMPARE(contents(written), old);
         return;
     }
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("target"));
-        db.setDatabaseName(target);
+        db.setDatabaseName(written);
         QVERIFY(db.open());
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM winfun")));

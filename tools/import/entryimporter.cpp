@@ -56,6 +56,10 @@ QVariant toInteger(const QVariant &value, qint64 rowNumber, const QString &colum
         const qlonglong number = text.toLongLong(&ok);
         if (ok)
             return number;
+        // A decimal column gives its scale's zeros: "7.00".
+        const double decimal = text.toDouble(&ok);
+        if (ok && decimal == std::trunc(decimal) && std::abs(decimal) < 9.0e15)
+            return qlonglong(decimal);
         break;
     }
     default:

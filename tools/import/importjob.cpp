@@ -31,14 +31,20 @@ void removeWritten(const QString &path)
 
 } // namespace
 
-ImportJob::ImportJob(const QString &target, bool replace) : m_target(target), m_replace(replace) {}
+ImportJob::ImportJob(const QString &target, bool replace) : m_target(target), m_replace(replace)
+{
+    // Replacing a link replaces the file it points to, not the link.
+    const QFileInfo info(target);
+    if (info.isSymLink() && info.exists())
+        m_target = info.canonicalFilePath();
+}
 
 void ImportJob::checkTarget() const
 {
     const QFileInfo info(m_target);
     if (info.isDir())
         throw ImportError(QStringLiteral("目标 %1 是文件夹。").arg(m_target));
-    if (info.exists() && !m_replace)
+    if ((info.exists() || info.isSymLink()) && !m_replace)
         throw ImportError(
             QStringLiteral("目标文件 %1 已存在，未作改动。如要替换它，请加上 --replace。")
                 .arg(m_target));
