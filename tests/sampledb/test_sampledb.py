@@ -4,6 +4,7 @@
 Usage: test_sampledb.py PATH   (or the environment variable LUMIDEX_SAMPLE_DB)
 """
 
+import collections
 import os
 import sqlite3
 import sys
@@ -56,9 +57,8 @@ class SampleDatabaseTest(unittest.TestCase):
                     self.assertNotIn('\n', value.replace('\r\n', ''), col)
 
     def test_names_unique_ignoring_case(self):
-        names = [r['name'].lower() for r in self.rows]
-        duplicates = sorted({n for n in names if names.count(n) > 1}) if len(set(names)) != len(names) else []
-        self.assertEqual(duplicates, [])
+        counts = collections.Counter(r['name'].lower() for r in self.rows)
+        self.assertEqual(sorted(n for n, c in counts.items() if c > 1), [])
 
     def test_bookmarked_and_older_generation_entries(self):
         bookmarked = [r for r in self.rows if r['sign']]
