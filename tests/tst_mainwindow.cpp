@@ -125,6 +125,8 @@ void TestMainWindow::startupWithoutDatabase()
     QCOMPARE(boxes.last().title, QStringLiteral("错误"));
     QCOMPARE(boxes.last().icon, QMessageBox::Information);
     QCOMPARE(boxes.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Qt's own texts are in Chinese too.
+    QCOMPARE(boxes.last().buttonTexts, QStringList{QStringLiteral("确定")});
 
     QCOMPARE(f.child<SortedListBox>("ListBox1")->count(), 0);
     QCOMPARE(f.child<SortedListBox>("ListBox3")->count(), 0);

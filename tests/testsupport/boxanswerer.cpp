@@ -16,7 +16,10 @@ void BoxAnswerer::poll()
     if (!box || box == m_answered || !box->isVisible())
         return;
     m_answered = box;
-    m_boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+    QStringList texts;
+    for (QAbstractButton *button : box->buttons())
+        texts.append(button->text());
+    m_boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), texts});
     const auto answer = m_answers.value(m_boxes.size() - 1, m_answers.last());
     if (QAbstractButton *button = box->button(answer))
         button->click();

@@ -18,6 +18,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
+        QStringList buttonTexts;
     };
 
     explicit BoxAnswerer(QList<QMessageBox::StandardButton> answers = {QMessageBox::Ok},
