@@ -88,4 +88,8 @@ private:
     std::unique_ptr<Ui::TForm1> m_ui;
     FunctionStore *m_store;
     MenuShortcutFilter *m_shortcuts;
+    // Set while the detail area shows a name over texts that are not all that
+    // entry's (showing it failed part way); a modification would write them
+    // into it.
+    bool m_detailPartial = false;
 };

@@ -11,8 +11,12 @@ void TForm1::ShowFunction(const QString &name)
 {
     setStatus(QString());
     m_ui->Edit4->setText(name);
+    // Until every field is loaded, the area holds the new name over the
+    // previous entry's texts; a failure below leaves it so.
+    m_detailPartial = true;
     m_store->OpenEntryByName(m_ui->Edit4->text());
     LoadDetailFields();
+    m_detailPartial = false;
 }
 
 void TForm1::LoadDetailFields()

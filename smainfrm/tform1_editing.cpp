@@ -48,6 +48,7 @@ void TForm1::Button7Click()
         m_ui->Memo3->clear();
         m_ui->Memo4->clear();
         setEditCaptions(true);
+        m_detailPartial = false;
         setStatus(QStringLiteral("处于添加函数状态"));
         return;
     }
@@ -58,11 +59,14 @@ void TForm1::Button7Click()
         setStatus(QStringLiteral("当前添加已被取消"));
         return;
     }
-    switchMode();
-    setEditCaptions(false);
+    // The entry is stored before the window leaves add mode: when the store
+    // fails (a lock, a full disk), the window stays as it was, and the user
+    // can save again what was typed instead of having to type it anew.
     const QString name = Text::trimmed(m_ui->Edit4->text());
     m_store->InsertEntry(name);
     StoreDetailFields();
+    switchMode();
+    setEditCaptions(false);
     m_ui->ListBox1->addItem(name);
     setStatus(QStringLiteral("当前函数已保存"));
 }
@@ -76,6 +80,12 @@ void TForm1::Button8Click()
         return;
     }
 
+    // An entry that could not be shown whole must not receive the texts of
+    // the entry shown before it.
+    if (m_detailPartial) {
+        setStatus(QStringLiteral("当前函数未能完整读出，未修改"));
+        return;
+    }
     if (!ValidateEntry())
         return;
     // The lookup found nothing: there is no entry to write into, and a new

@@ -56,7 +56,13 @@ QString FunctionStore::composeConnectionString() const
     QString directory = QDir::toNativeSeparators(m_directory);
     if (!directory.endsWith(QDir::separator()))
         directory += QDir::separator();
-    return QStringLiteral("DBQ=") + directory + DatabaseFileName + DriverAttributes + m_password;
+    QString file = directory + DatabaseFileName;
+    // A semicolon would end the attribute inside the path, so such a path is
+    // braced, as connection strings do it ("}" doubled inside).
+    if (file.contains(QLatin1Char(';')) || file.startsWith(QLatin1Char('{')))
+        file = QLatin1Char('{') + file.replace(QLatin1Char('}'), QLatin1String("}}")) +
+               QLatin1Char('}');
+    return QStringLiteral("DBQ=") + file + DriverAttributes + m_password;
 }
 
 void FunctionStore::OpenStore()

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QVariantHash>
+
+// The entries that faultwriter saves, so that the suite can check every one
+// that was reported saved, byte for byte.
+namespace WriterEntry {
+
+QString name(int n);
+// The text columns of entry n; version 1 when saved, 2 after a modification.
+QVariantHash values(int n, int version);
+
+} // namespace WriterEntry
