@@ -358,7 +358,7 @@ CATEGORY_RULES = [
     (14, {'shell32'}, r''),
     (14, {'advapi32'}, r'Token'),
     (12, {'advapi32'}, r'Process|Thread'),
-    (2, {'advapi32'}, r'^Reg|Service|SCManager|SystemShutdown|UserName|HwProfile'),
+    (2, {'advapi32'}, r'^Reg(?!ister)|Service|SCManager|SystemShutdown|UserName|HwProfile'),
     (14, {'advapi32'}, r''),
     # gdi32
     (8, {'gdi32'}, r'^(StartDoc|EndDoc|StartPage|EndPage|AbortDoc|SetAbortProc|Escape|ExtEscape|'
