@@ -1,6 +1,8 @@
 #include "namelistmodel.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 NameListModel::NameListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -18,55 +20,89 @@ QVariant NameListModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+namespace {
+// Qt's comparison without regard to case, with a quick loop over the ASCII
+// part that most names are made of; the order is exactly Qt's.
+int compareFolded(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+} // namespace
+
 int NameListModel::compare(QStringView a, QStringView b)
 {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
+    const int folded = compareFolded(a, b);
     return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
-}
-
-QStringView NameListModel::view(const Item &item) const
-{
-    return QStringView(m_text).mid(item.offset, item.length);
-}
-
-QStringView NameListModel::view(int row) const
-{
-    return view(m_items.at(std::size_t(row)));
-}
-
-NameListModel::Item NameListModel::append(QStringView name)
-{
-    const Item item{quint32(m_text.size()), quint32(name.size())};
-    m_text.append(name);
-    return item;
 }
 
 void NameListModel::setNames(const QStringList &names)
 {
-    beginResetModel();
-    m_text.clear();
-    m_items.clear();
+    NameList list;
     qsizetype total = 0;
     for (const QString &name : names)
         total += name.size();
-    m_text.reserve(total);
-    m_items.reserve(std::size_t(names.size()));
+    list.text.reserve(total);
+    list.ends.reserve(names.size());
     for (const QString &name : names)
-        m_items.push_back(append(name));
-    const auto less = [this](const Item &a, const Item &b) { return compare(view(a), view(b)) < 0; };
-    if (!std::is_sorted(m_items.begin(), m_items.end(), less))
-        std::stable_sort(m_items.begin(), m_items.end(), less);
+        list.append(name);
+    setNames(list);
+}
+
+void NameListModel::setNames(const NameList &names)
+{
+    beginResetModel();
+    // One pass tells whether the names came in order, as they do from an
+    // index on name; only when they did not are they sorted, once.
+    bool sorted = true;
+    for (qsizetype i = 1; i < names.size() && sorted; ++i)
+        sorted = compare(names.at(i - 1), names.at(i)) <= 0;
+    if (sorted) {
+        m_names = names;
+    } else {
+        std::vector<quint32> order(std::size_t(names.size()));
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&names](quint32 a, quint32 b) {
+            return compare(names.at(a), names.at(b)) < 0;
+        });
+        NameList ordered;
+        ordered.text.reserve(names.text.size());
+        ordered.ends.reserve(names.size());
+        for (const quint32 row : order)
+            ordered.append(names.at(row));
+        m_names = std::move(ordered);
+    }
     endResetModel();
 }
 
 int NameListModel::addName(const QString &name)
 {
-    const auto pos = std::upper_bound(
-        m_items.begin(), m_items.end(), QStringView(name),
-        [this](QStringView key, const Item &item) { return compare(key, view(item)) < 0; });
-    const int row = int(pos - m_items.begin());
+    int lo = 0, hi = count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compare(name, view(mid)) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int row = lo;
     beginInsertRows(QModelIndex(), row, row);
-    m_items.insert(m_items.begin() + row, append(name));
+    const qsizetype at = m_names.start(row);
+    m_names.text.insert(at, name);
+    m_names.ends.insert(row, quint32(at));
+    for (qsizetype i = row; i < m_names.size(); ++i)
+        m_names.ends[i] += quint32(name.size());
     endInsertRows();
     return row;
 }
@@ -76,38 +112,41 @@ void NameListModel::removeName(int row)
     if (row < 0 || row >= count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    // The text stays in the buffer; removals are rare and small.
-    m_items.erase(m_items.begin() + row);
+    const qsizetype at = m_names.start(row);
+    const quint32 length = m_names.ends.at(row) - quint32(at);
+    m_names.text.remove(at, length);
+    m_names.ends.removeAt(row);
+    for (qsizetype i = row; i < m_names.size(); ++i)
+        m_names.ends[i] -= length;
     endRemoveRows();
 }
 
 void NameListModel::clear()
 {
     beginResetModel();
-    m_items.clear();
-    m_text.clear();
+    m_names = NameList();
     endResetModel();
 }
 
 int NameListModel::findPrefix(QStringView prefix) const
 {
-    const auto n = prefix.size();
-    // The names that begin with the prefix form one run of the sorted list.
-    const auto first = std::lower_bound(m_items.begin(), m_items.end(), prefix,
-                                        [this](const Item &item, QStringView key) {
-                                            return view(item).compare(key, Qt::CaseInsensitive) < 0;
-                                        });
-    const auto last = std::upper_bound(first, m_items.end(), prefix,
-                                       [this, n](QStringView key, const Item &item) {
-                                           return key.compare(view(item).left(n),
-                                                              Qt::CaseInsensitive) < 0;
-                                       });
-    const int lo = int(first - m_items.begin());
-    const int hi = int(last - m_items.begin());
-    if (lo == hi)
+    // The names that begin with the prefix, letter case aside, form one run
+    // of the sorted list; find its first row.
+    int lo = 0, hi = count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareFolded(view(mid), prefix) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const auto matches = [this, prefix](int row) {
+        return row < count() && view(row).startsWith(prefix, Qt::CaseInsensitive);
+    };
+    if (!matches(lo))
         return -1;
     if (lo > 0)
         return lo;
     // The first item is examined last.
-    return hi >= 2 ? 1 : 0;
+    return matches(1) ? 1 : 0;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "namelist.h"
+
 #include <QAbstractListModel>
-#include <vector>
 
 // The items of a sorted list box: names ordered without regard to letter
-// case, ties broken by the exact text. All texts live in one buffer, so a
-// million names cost little more than their characters.
+// case, ties broken by the exact text. All texts live in one buffer in list
+// order with the end of each, so a million names cost their characters and
+// four bytes each.
 class NameListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -18,12 +20,15 @@ public:
     // Replaces every item in one go, sorting once (or not at all when the
     // names come in order already).
     void setNames(const QStringList &names);
+    // The same from a buffer of names; in the usual case, names already in
+    // order, the buffer is taken over as it is.
+    void setNames(const NameList &names);
     // Puts the name in its sorted place and returns its row.
     int addName(const QString &name);
     void removeName(int row);
     void clear();
 
-    int count() const { return int(m_items.size()); }
+    int count() const { return int(m_names.size()); }
     QString name(int row) const { return view(row).toString(); }
 
     // The list control's prefix search started from position 0: the items are
@@ -34,15 +39,7 @@ public:
     static int compare(QStringView a, QStringView b);
 
 private:
-    struct Item
-    {
-        quint32 offset;
-        quint32 length;
-    };
-    QStringView view(int row) const;
-    QStringView view(const Item &item) const;
-    Item append(QStringView name);
+    QStringView view(int row) const { return m_names.at(row); }
 
-    QString m_text;
-    std::vector<Item> m_items;
+    NameList m_names;
 };

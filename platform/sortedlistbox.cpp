@@ -63,6 +63,11 @@ void SortedListBox::setItems(const QStringList &names)
     m_model->setNames(names);
 }
 
+void SortedListBox::setItems(const NameList &names)
+{
+    m_model->setNames(names);
+}
+
 int SortedListBox::addItem(const QString &name)
 {
     return m_model->addName(name);

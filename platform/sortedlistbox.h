@@ -3,6 +3,7 @@
 #include <QListView>
 
 class NameListModel;
+struct NameList;
 
 // A list box that keeps its items sorted itself, with single selection and the
 // list control's prefix search. Items are names; itemIndex() is the selected
@@ -20,6 +21,7 @@ public:
     void setItemIndex(int row);
 
     void setItems(const QStringList &names);
+    void setItems(const NameList &names);
     int addItem(const QString &name);
     void deleteItem(int row);
     void clear();

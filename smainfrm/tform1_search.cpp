@@ -20,7 +20,7 @@ void TForm1::RunSearch()
         category = m_ui->ComboBox2->currentIndex() - 1;
 
     m_store->SearchNames(keyword, library, category);
-    const QStringList names = m_store->readNameList();
+    const NameList names = m_store->readNames();
 
     m_ui->ListBox2->clear();
     m_ui->ListBox2->setItems(names);

@@ -22,13 +22,13 @@ void TForm1::FormCreate()
     }
 
     m_store->ListAllNames();
-    m_ui->ListBox1->setItems(m_store->readNameList());
+    m_ui->ListBox1->setItems(m_store->readNames());
 
     m_ui->ComboBox2->setCurrentIndex(0);
     m_ui->ComboBox3->setCurrentIndex(0);
 
     m_store->ListBookmarkedNames();
-    m_ui->ListBox3->setItems(m_store->readNameList());
+    m_ui->ListBox3->setItems(m_store->readNames());
 
     m_ui->Button5->setEnabled(m_ui->ListBox3->count() > 0);
 

@@ -46,6 +46,8 @@ void DbQuery::close()
     m_state = State::Closed;
     m_columns = QSqlRecord();
     m_rows.clear();
+    m_names = NameList();
+    m_namesOnly = false;
     m_rowIndex = 0;
     m_record = QSqlRecord();
     m_savedRecord = QSqlRecord();
@@ -90,11 +92,63 @@ void DbQuery::open()
     loadRow();
 }
 
+void DbQuery::openNames()
+{
+    close();
+    NameList names;
+    const QString column =
+        SqliteEngine::readTexts(m_connection->ensureOpen(), m_sql, m_params, names);
+
+    m_columns = QSqlRecord();
+    m_columns.append(QSqlField(column, QMetaType(QMetaType::QString)));
+    m_names = std::move(names);
+    m_namesOnly = true;
+    m_record = m_columns;
+    m_state = State::Browsing;
+    m_hadRow = !m_names.isEmpty();
+    m_eof = !m_hadRow;
+    loadRow();
+}
+
+NameList DbQuery::readNamesToEnd()
+{
+    NameList names;
+    if (m_state != State::Browsing || m_eof)
+        return names;
+    if (m_namesOnly && m_rowIndex == 0) {
+        names = m_names; // shared, not copied
+    } else if (m_namesOnly) {
+        for (qsizetype row = m_rowIndex; row < m_names.size(); ++row)
+            names.append(m_names.at(row));
+    } else {
+        const DbField field = fieldByName(m_columns.fieldName(0));
+        while (!m_eof) {
+            names.append(field.asString());
+            next();
+        }
+    }
+    m_rowIndex = rowCount() - 1;
+    m_eof = true;
+    return names;
+}
+
+qsizetype DbQuery::rowCount() const
+{
+    if (m_namesOnly)
+        return m_names.size();
+    const int count = m_columns.count();
+    return count == 0 ? 0 : m_rows.size() / count;
+}
+
 void DbQuery::loadRow()
 {
     const int count = m_columns.count();
     if (count == 0 || m_eof)
         return;
+    if (m_namesOnly) {
+        m_record.setValue(0, m_names.at(m_rowIndex).toString());
+        return;
+    }
     for (int i = 0; i < count; ++i)
         m_record.setValue(i, m_rows.at(m_rowIndex * count + i));
 }
@@ -103,8 +157,7 @@ void DbQuery::next()
 {
     if (m_state != State::Browsing || m_eof)
         return;
-    const int count = m_columns.count();
-    if ((m_rowIndex + 1) * count >= m_rows.size()) {
+    if (m_rowIndex + 1 >= rowCount()) {
         m_eof = true;
         return;
     }

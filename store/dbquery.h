@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbfield.h"
+#include "namelist.h"
 
 #include <QObject>
 #include <QSqlRecord>
@@ -29,6 +30,13 @@ public:
 
     // Closes, then runs the statement; stands on the first row or is empty.
     void open();
+    // Like open(), for a statement whose rows are names: only the first column
+    // is kept, all its texts in one buffer, so that a list of a million names
+    // is read quickly and held compactly.
+    void openNames();
+    // The first column from the current row to the end, which leaves the
+    // query past its last row.
+    NameList readNamesToEnd();
     // Runs a statement that returns no rows.
     void execSql();
     // Discards the result, and a row being inserted or edited.
@@ -52,6 +60,7 @@ private:
     QVariant value(int index) const;
     void setValue(int index, const QVariant &value);
     void loadRow();
+    qsizetype rowCount() const;
     void requireWriting() const;
     [[noreturn]] void fail(const QString &message);
 
@@ -66,6 +75,8 @@ private:
     // stays open on the file and holds its lock while the user reads.
     QSqlRecord m_columns;
     QList<QVariant> m_rows; // row after row, m_columns.count() values each
+    NameList m_names;       // instead of m_rows, after openNames()
+    bool m_namesOnly = false;
     qsizetype m_rowIndex = 0;
     QSqlRecord m_record;      // the current row, as read or as being written
     QSqlRecord m_savedRecord; // the row before insert() or edit()

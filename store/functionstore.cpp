@@ -2,6 +2,7 @@
 
 #include "dbconnection.h"
 #include "dbquery.h"
+#include "sqliteengine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +69,15 @@ QString FunctionStore::composeConnectionString() const
 void FunctionStore::OpenStore()
 {
     m_connection->setConnectionString(composeConnectionString());
+    m_searchIndex.reset();
     m_connection->open();
+}
+
+bool FunctionStore::usesSearchIndex()
+{
+    if (!m_searchIndex)
+        m_searchIndex = SqliteEngine::hasSearchIndex(m_connection->ensureOpen());
+    return *m_searchIndex;
 }
 
 void FunctionStore::runRowStatement(const QString &sql)
@@ -80,13 +89,13 @@ void FunctionStore::runRowStatement(const QString &sql)
 void FunctionStore::ListAllNames()
 {
     runRowStatement(QStringLiteral("SELECT name FROM winfun"));
-    m_query1->open();
+    m_query1->openNames();
 }
 
 void FunctionStore::ListBookmarkedNames()
 {
     runRowStatement(QStringLiteral("SELECT name FROM winfun WHERE sign=1"));
-    m_query1->open();
+    m_query1->openNames();
 }
 
 void FunctionStore::OpenEntryByName(const QString &name)
@@ -100,6 +109,13 @@ void FunctionStore::SearchNames(const QString &keyword, const std::optional<QStr
                                 const std::optional<int> &category)
 {
     QStringList conditions;
+    // The index only narrows the rows: the LIKE conditions below decide, on
+    // each row the index finds, exactly as they do on every row without it.
+    QString indexQuery;
+    if (!keyword.isEmpty() && usesSearchIndex())
+        indexQuery = SqliteEngine::searchIndexQuery(keyword);
+    if (!indexQuery.isEmpty())
+        conditions.append(SqliteEngine::searchIndexCondition());
     if (!keyword.isEmpty()) {
         conditions.append(QStringLiteral("(name LIKE :pattern OR \"explain\" LIKE :pattern"
                                          " OR other LIKE :pattern OR others LIKE :pattern)"));
@@ -116,13 +132,15 @@ void FunctionStore::SearchNames(const QString &keyword, const std::optional<QStr
     runRowStatement(sql);
     // The keyword goes into the pattern unchanged: "%" and "_" typed by the
     // user act as wildcards, as they always have.
+    if (!indexQuery.isEmpty())
+        m_query1->bindValue(QStringLiteral(":match"), indexQuery);
     if (!keyword.isEmpty())
         m_query1->bindValue(QStringLiteral(":pattern"), QLatin1Char('%') + keyword + QLatin1Char('%'));
     if (library)
         m_query1->bindValue(QStringLiteral(":library"), *library);
     if (category)
         m_query1->bindValue(QStringLiteral(":category"), *category);
-    m_query1->open();
+    m_query1->openNames();
 }
 
 void FunctionStore::InsertEntry(const QString &name)
@@ -154,7 +172,11 @@ void FunctionStore::UpdateCurrentEntry()
 
 void FunctionStore::SetBookmark()
 {
-    if (!hasCurrentEntry())
+    // An entry read from a table without the key is still an entry: its post
+    // fails and says so, rather than the bookmark being listed and not stored.
+    const bool unkeyedEntry = m_query1->hasField(QStringLiteral("sign")) &&
+                              !m_query1->isEmpty() && !m_query1->eof();
+    if (!hasCurrentEntry() && !unkeyedEntry)
         return;
     m_query1->edit();
     m_query1->fieldByName(QStringLiteral("sign")).setAsBoolean(true);
@@ -167,6 +189,11 @@ void FunctionStore::ClearBookmark(const QString &name)
     m_query2->setSql(QStringLiteral("UPDATE winfun SET sign=0 WHERE name=:name"));
     m_query2->bindValue(QStringLiteral(":name"), name);
     m_query2->execSql();
+}
+
+NameList FunctionStore::readNames()
+{
+    return m_query1->readNamesToEnd();
 }
 
 QStringList FunctionStore::readNameList()

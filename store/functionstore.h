@@ -1,5 +1,7 @@
 #pragma once
 
+#include "namelist.h"
+
 #include <QObject>
 #include <optional>
 
@@ -51,6 +53,12 @@ public:
     // Reads the name list that the main query holds, from its current row to
     // the end.
     QStringList readNameList();
+    // The same in one buffer, without a string per name: for the list boxes.
+    NameList readNames();
+
+    // Whether SearchNames can narrow the rows through the keyword search
+    // index; asked of the file once per opening of the store.
+    bool usesSearchIndex();
 
 private:
     void runRowStatement(const QString &sql);
@@ -60,4 +68,5 @@ private:
     DbConnection *m_connection;
     DbQuery *m_query1;
     DbQuery *m_query2;
+    std::optional<bool> m_searchIndex;
 };
