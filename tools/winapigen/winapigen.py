@@ -195,7 +195,8 @@ class Mapper:
     @staticmethod
     def is_handle(t):
         names = chain(t)
-        if any(n in HANDLE_NAMES or re.fullmatch(r'H[A-Z0-9]+|\w+_HANDLE', n) and n != 'HRESULT' for n in names):
+        if any(n in HANDLE_NAMES or re.fullmatch(r'H[A-Z0-9]+|\w+_HANDLE', n) and n not in ('HRESULT', 'HPSTR')
+               for n in names):
             return True
         r = resolve(t)
         return isinstance(r, Ptr) and isinstance(resolve(r.to), Base) and resolve(r.to).tag.endswith('__')
