@@ -16,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cparse  # noqa: E402
-from cparse import Arr, Base, Func, Named, Ptr, chain, resolve  # noqa: E402
+from cparse import Arr, Base, Func, Ptr, chain, resolve  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
@@ -111,6 +111,8 @@ def preprocess(include, winnt):
            '-D__MINGW32__', '-D_X86_=1', '-D__MSVCRT__', '-D__stdcall=__attribute__((__stdcall__))',
            '-D__cdecl=__attribute__((__cdecl__))', '-D__fastcall=__attribute__((__fastcall__))',
            '-D__declspec(x)=__attribute__((x))', '-D_WIN32_WINNT=0x%04X' % winnt, '-DWINVER=0x%04X' % winnt,
+           # every service pack and update of that version
+           '-DNTDDI_VERSION=0x%04XFFFF' % winnt,
            '-D_WIN32_IE=0x0A00']
     res = subprocess.run(cmd, input=source, capture_output=True, text=True)
     if res.returncode != 0:
@@ -639,9 +641,12 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
             rejects['mismatch'].append('%s (@%d, declared %d)' % (export_name, n, nbytes))
             continue
         vista = export_name not in declared_xp and (not pair or pair[1] not in declared_xp)
-        win95, winnt, _ = system_flags(entry_name, lib, unicode_only, vista)
+        win95, winnt, signal = system_flags(entry_name, lib, unicode_only, vista)
         note = notes.get(entry_name, {})
-        win95, winnt = note.get('win95', win95), note.get('winnt', winnt)
+        if 'win95' in note or 'winnt' in note:
+            win95, winnt, signal = note.get('win95', win95), note.get('winnt', winnt), 'hand'
+        flags = stats.setdefault('flags', {})
+        flags[signal] = flags.get(signal, 0) + 1
         by_param = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
         lines = []
         for p in params:
@@ -735,6 +740,8 @@ def main(argv=None):
           'exports without a header prototype: %(undeclared)d; '
           'prototypes from headers under another licence: %(licence)d' % stats)
     print('headers read only for their macros, licence other than public domain: %s' % stats['avoided headers'])
+    print('system flags by signal (generated entries): %s' %
+          ', '.join('%s %d' % kv for kv in sorted(stats.get('flags', {}).items())))
     if missing:
         print('notes without a generated entry: %s' % ', '.join(missing))
     for line in stats.get('unknown note keys', []):
