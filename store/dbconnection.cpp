@@ -4,6 +4,7 @@
 #include "sqliteengine.h"
 
 #include <QAtomicInt>
+#include <QSqlQuery>
 
 namespace {
 QString nextConnectionName()
@@ -47,5 +48,13 @@ bool DbConnection::isOpen() const
 QSqlDatabase &DbConnection::ensureOpen()
 {
     open();
+    // Another program may have changed the tables since our last statement.
+    // SQLite notices only when a statement runs, and then prepares it anew
+    // with other columns, which Qt's driver does not expect: it copies the
+    // row with the column count of the first preparation, past the end of
+    // its buffer. A statement that reads the schema brings it up to date
+    // before the caller's statement is prepared.
+    QSqlQuery refresh(m_db);
+    refresh.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
     return m_db;
 }

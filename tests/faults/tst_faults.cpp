@@ -245,6 +245,8 @@ private slots:
     void badFiles();
     void unreadableEntryIsNotOverwritten_data();
     void unreadableEntryIsNotOverwritten();
+    void schemaChangedMeanwhile_data();
+    void schemaChangedMeanwhile();
     void awkwardPaths_data();
     void awkwardPaths();
     void writeLock_data();
@@ -311,6 +313,8 @@ void TestFaults::badFiles_data()
     QTest::newRow("text in class") << "textclass" << "" << "" << "show" << "'kernel' ";
     QTest::newRow("number in win95") << "numberwin95" << "" << "" << "show" << "";
     QTest::newRow("null everywhere") << "nulls" << "" << "" << "show" << "";
+    QTest::newRow("no key column, bookmark") << "noid" << "" << "" << "bookmark" << "结果不可更新";
+    QTest::newRow("no key column, save") << "noid" << "" << "" << "save" << "结果不可更新";
     QTest::newRow("read-only file, save") << "readonlyfile" << "" << "" << "save"
                                           << "attempt to write a readonly database";
     QTest::newRow("read-only file, bookmark") << "readonlyfile" << "" << "" << "bookmark"
@@ -376,6 +380,16 @@ void TestFaults::badFiles()
                                      " \"explain\" TEXT, \"declare\" TEXT, others TEXT,"
                                      " returned TEXT, parameter TEXT, other TEXT, sign BOOLEAN)"),
                       QStringLiteral("INSERT INTO winfun (name, others) VALUES ('Alpha', 'x')")});
+    } else if (file == QLatin1String("noid")) {
+        // Every column the program reads and writes, but no key to find a
+        // row again by.
+        buildWithSql(path,
+                     {QStringLiteral("CREATE TABLE winfun (name TEXT, libsclass TEXT, class INTEGER,"
+                                     " win95 TEXT, winnt TEXT, \"explain\" TEXT, \"declare\" TEXT,"
+                                     " others TEXT, returned TEXT, parameter TEXT, other TEXT,"
+                                     " recode TEXT, sign BOOLEAN DEFAULT 0)"),
+                      QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Alpha', 1)"),
+                      QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Beta', 0)")});
     } else if (file == QLatin1String("textclass")) {
         buildDatabase(path, {fixtureEntry(QStringLiteral("Alpha"),
                                           {{QStringLiteral("class"), QStringLiteral("kernel")}})});
@@ -477,6 +491,9 @@ void TestFaults::badFiles()
         QVERIFY2(failures == (thenMessage.isEmpty() ? 0 : 1),
                  qPrintable(thenBoxes.isEmpty() ? QStringLiteral("no box")
                                                 : textWithout(thenBoxes.last().text)));
+        // A window that went away, or an exception that escaped the default
+        // handler, would end the run here.
+        tally().add(group, QStringLiteral("crashed"), !driver.window()->isVisible());
         QVERIFY(driver.window()->isVisible());
         for (const auto &box : boxes.boxes())
             shownTexts.append(textWithout(box.text));
@@ -549,6 +566,51 @@ void TestFaults::unreadableEntryIsNotOverwritten()
     QCOMPARE(boxes.count(), 2); // the confirmation
     QCOMPARE(driver.status(), QStringLiteral("当前函数已被修改"));
     QCOMPARE(probe.snapshot().at(1), before.at(1));
+}
+
+// Another program changes the table while the window is open: the next
+// statement runs on the table as it now is.
+void TestFaults::schemaChangedMeanwhile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message"); // "" when showing still works
+    QTest::newRow("column dropped") << "ALTER TABLE winfun DROP COLUMN recode" << "recode";
+    QTest::newRow("column added") << "ALTER TABLE winfun ADD COLUMN extra TEXT" << "";
+    QTest::newRow("index added") << "CREATE INDEX winfun_extra ON winfun(libsclass)" << "";
+    QTest::newRow("table renamed") << "ALTER TABLE winfun RENAME TO elsewhere"
+                                   << "no such table: winfun";
+}
+
+void TestFaults::schemaChangedMeanwhile()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
+    buildDatabase(path, twoEntries());
+    BoxRecorder boxes;
+    WindowDriver driver(dir.path());
+    QVERIFY(driver.showFromIndex(QStringLiteral("Alpha")));
+    {
+        DatabaseProbe probe(path);
+        QVERIFY2(probe.exec(change), qPrintable(probe.lastError()));
+    }
+    QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
+    if (message.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(driver.fields().recode, QStringLiteral("例子 Beta"));
+    } else {
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.boxes().last().text.contains(message), qPrintable(boxes.boxes().last().text));
+    }
+    // The search reads only columns that are still there, from the table if
+    // it is still there.
+    const int before = boxes.count();
+    driver.search(QStringLiteral("Beta"));
+    const bool tableGone = change.contains(QLatin1String("RENAME"));
+    QCOMPARE(boxes.count(), before + tableGone);
+    if (!tableGone)
+        QCOMPARE(driver.searchResults(), QStringList{QStringLiteral("Beta")});
 }
 
 // ---------------------------------------------------------------------------
@@ -656,7 +718,6 @@ void TestFaults::writeLock()
     } else if (action == QLatin1String("bookmark")) {
         QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
     }
-    driver.window()->findChild<QWidget *>(QStringLiteral("StatusBar1"));
     const auto fields = driver.fields();
     const auto index = driver.indexNames();
     const auto bookmarks = driver.bookmarkNames();
@@ -828,11 +889,25 @@ void TestFaults::killedWriter()
         bool sign = false;
         bool signInFlight = false;
     };
+    // What makes a returned write survive the kill: the rollback journal,
+    // and writes that reach the file before the store returns.
+    {
+        FunctionStore store(dir.path(), Password);
+        store.OpenStore();
+        QSqlQuery pragma(storeConnection());
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA journal_mode")) && pragma.next());
+        const QString journal = pragma.value(0).toString().toLower();
+        QVERIFY2(journal != QLatin1String("off") && journal != QLatin1String("memory"),
+                 qPrintable(journal));
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA synchronous")) && pragma.next());
+        QVERIFY2(pragma.value(0).toInt() >= (journal == QLatin1String("wal") ? 1 : 2),
+                 qPrintable(pragma.value(0).toString()));
+    }
     QMap<int, Expected> expected;
     int next = 1, rounds = 0, returned = 0, hotJournals = 0, missing = 0, wrong = 0;
     QRandomGenerator generator(42);
 
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 10; ++round) {
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(writerPath(), {QStringLiteral("write"), dir.path(), QString::number(next)});
