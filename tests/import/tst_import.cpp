@@ -380,6 +380,7 @@ private slots:
     void refusedSource_data();
     void refusedSource();
     void existingTargetKept();
+    void stuckSourceCanBeStopped();
     void winfunTableOfRealFile_data();
     void winfunTableOfRealFile();
     void commandLine_data();
@@ -389,6 +390,7 @@ private slots:
     void badValue();
     void targetHandling_data();
     void targetHandling();
+    void fileInProgressRemovable();
 
 private:
     QString realFile(const QString &key) const;
@@ -761,6 +763,40 @@ void TestImport::winfunTableOfRealFile()
     QSqlDatabase::removeDatabase(QStringLiteral("real"));
 }
 
+// One byte in the property data of Monitor.mdb's catalog sends libmdb
+// 1.0 into an endless loop. A stop signal must still end the import at once.
+void TestImport::stuckSourceCanBeStopped()
+{
+    SKIP_WITHOUT(QStringLiteral("jet4"));
+    QTemporaryDir dir;
+    QByteArray bytes = contents(realFile(QStringLiteral("jet4")));
+    constexpr int Offset = 26 * 4096 + 2353;
+    QVERIFY(bytes.size() > Offset && bytes.at(Offset) == 0);
+    bytes[Offset] = 116;
+    const QString source = dir.filePath(QStringLiteral("stuck.mdb"));
+    write(source, bytes);
+    const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
+    write(target, "the older database");
+
+    QProcess process;
+    process.start(QStringLiteral(LUMIDEX_IMPORT_EXE),
+                  {QStringLiteral("--replace"), source, target});
+    QVERIFY(process.waitForStarted());
+    // A libmdb that finishes by itself must fail the file; one that loops
+    // is stopped.
+    if (!process.waitForFinished(1000)) {
+        process.terminate();
+        QVERIFY(process.waitForFinished(5000));
+        QVERIFY2(
+            QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("已中断")),
+            "no message");
+    }
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(contents(target), QByteArray("the older database"));
+    QCOMPARE(entries(dir.path()), (QStringList{"lumidex.mdb", "stuck.mdb"}));
+}
+
 void TestImport::commandLine_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -978,6 +1014,30 @@ void TestImport::targetHandling()
         QCOMPARE(query.value(0).toInt(), 4);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("target"));
+}
+
+// What the signal handler does when the import is stopped while writing.
+void TestImport::fileInProgressRemovable()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
+    write(target, "the older database");
+    FakeReader reader(QStringLiteral("winfun"), {"name"}, {{"Beep"}, {"GetDC"}});
+    ImportJob job(target, true);
+    QVERIFY(!ImportJob::removeFileInProgress());
+    try {
+        job.run(reader, [&](qint64, qint64) {
+            // The target, the new file and its journal.
+            QCOMPARE(entries(dir.path()).size(), 3);
+            QVERIFY(ImportJob::removeFileInProgress());
+            QCOMPARE(entries(dir.path()), QStringList{"lumidex.mdb"});
+            throw ImportError(QStringLiteral("stopped"));
+        });
+        QFAIL("the import did not stop");
+    } catch (const ImportError &) {
+    }
+    QVERIFY(!ImportJob::removeFileInProgress());
+    QCOMPARE(contents(target), QByteArray("the older database"));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

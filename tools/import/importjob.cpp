@@ -11,9 +11,12 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -23,10 +26,30 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// SQLite's companions of a database file, whichever journal it keeps.
+constexpr const char *Companions[] = {"", "-journal", "-wal", "-shm"};
+
 void removeWritten(const QString &path)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    for (const char *suffix : Companions)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// The files being written, kept as plain bytes for removeFileInProgress().
+char inProgress[std::size(Companions)][PATH_MAX + 8];
+volatile std::sig_atomic_t inProgressSet = 0;
+
+void setInProgress(const QString &path)
+{
+    inProgressSet = 0;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= PATH_MAX)
+        return;
+    for (size_t i = 0; i < std::size(Companions); ++i) {
+        const QByteArray file = name + Companions[i];
+        std::memcpy(inProgress[i], file.constData(), size_t(file.size()) + 1);
+    }
+    inProgressSet = 1;
 }
 
 } // namespace
@@ -37,6 +60,15 @@ ImportJob::ImportJob(const QString &target, bool replace) : m_target(target), m_
     const QFileInfo info(target);
     if (info.isSymLink() && info.exists())
         m_target = info.canonicalFilePath();
+}
+
+bool ImportJob::removeFileInProgress()
+{
+    if (!inProgressSet)
+        return false;
+    for (const char *file : inProgress)
+        unlink(file);
+    return true;
 }
 
 void ImportJob::checkTarget() const
@@ -100,6 +132,7 @@ ImportSummary ImportJob::run(TableReader &reader,
     EntryImporter importer(reader);
     const qint64 total = importer.sourceRowCount();
     const QString written = newFileName();
+    setInProgress(written);
     try {
         {
             DatabaseBuilder builder(written);
@@ -112,11 +145,14 @@ ImportSummary ImportJob::run(TableReader &reader,
         if (m_replace && QFileInfo::exists(m_target))
             QFile::setPermissions(written, QFile::permissions(m_target));
         moveIntoPlace(written);
+        inProgressSet = 0;
     } catch (const StoreError &e) {
         removeWritten(written);
+        inProgressSet = 0;
         throw ImportError(QStringLiteral("无法写入新数据库：%1").arg(e.message()));
     } catch (...) {
         removeWritten(written);
+        inProgressSet = 0;
         throw;
     }
     return importer.summary();

@@ -26,6 +26,11 @@ public:
     ImportSummary run(TableReader &reader,
                       const std::function<void(qint64, qint64)> &progress = {});
 
+    // Removes the file that an import is writing, if any, and returns
+    // whether there was one. For a signal handler, as the process ends
+    // without unwinding: async-signal-safe.
+    static bool removeFileInProgress();
+
 private:
     QString newFileName() const;
     void moveIntoPlace(const QString &written) const;

@@ -12,15 +12,44 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+// stderr as it was at the start: libmdb's calls silence the real one.
+int originalStderr = STDERR_FILENO;
 
-void onSignal(int)
+void say(const char *text)
 {
-    interrupted = 1;
+    const ssize_t written = write(originalStderr, text, std::strlen(text));
+    (void)written;
+}
+
+// Ctrl+C, and also a crash of libmdb on a damaged file or a stop of the
+// process, ends the import at once: libmdb may be looping in a damaged file,
+// so there is no waiting for the next row. The file being written goes.
+void onSignal(int signal)
+{
+    const bool removed = ImportJob::removeFileInProgress();
+    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)
+        say("lumidex-import: 导入已中断。");
+    else
+        say("lumidex-import: 读取源文件时出错而终止，文件可能已损坏。");
+    say(removed ? "未完成的文件已删除，目标文件未作改动。\n" : "\n");
+    _exit(1);
+}
+
+void handleSignals()
+{
+    originalStderr = dup(STDERR_FILENO);
+    if (originalStderr < 0)
+        originalStderr = STDERR_FILENO;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(signal, &action, nullptr);
 }
 
 QString defaultTarget()
@@ -96,9 +125,7 @@ int main(int argc, char *argv[])
     const QString source = files.at(0);
     const QString target = files.size() > 1 ? files.at(1) : defaultTarget();
 
-    // Ctrl+C stops between rows, so the partly written file is removed.
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    handleSignals();
 
     const bool terminal = isatty(STDOUT_FILENO);
     bool progressShown = false;
@@ -109,8 +136,6 @@ int main(int argc, char *argv[])
         QElapsedTimer sinceLine;
         sinceLine.start();
         const ImportSummary summary = job.run(reader, [&](qint64 done, qint64 total) {
-            if (interrupted)
-                throw ImportError(QStringLiteral("导入已中断，未写入任何文件。"));
             if (!terminal || sinceLine.elapsed() < 1000)
                 return;
             sinceLine.restart();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <iconv.h>
 #include <unistd.h>
 #include <vector>
@@ -26,34 +27,35 @@ const QString QtDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr size_t InitialBindSize = 64 * 1024;
 
 // libmdb reports trouble by printing English lines to stderr, and some of
-// them to stdout. While it works, both go to a scratch file instead, so the
-// user sees only our message; the lines are kept to be added to it as detail.
+// them to stdout, while our message says what happened. While it works, both
+// go to /dev/null: a damaged file can make it print without end, so the
+// lines are not kept either.
 class LibraryOutput
 {
 public:
-    LibraryOutput() : m_file(std::tmpfile()) {}
+    LibraryOutput() : m_null(open("/dev/null", O_WRONLY | O_CLOEXEC)) {}
     ~LibraryOutput()
     {
-        if (m_file)
-            std::fclose(m_file);
+        if (m_null >= 0)
+            close(m_null);
     }
 
-    class Capture
+    class Silence
     {
     public:
-        explicit Capture(LibraryOutput &output)
+        explicit Silence(const LibraryOutput &output)
         {
-            if (!output.m_file)
+            if (output.m_null < 0)
                 return;
             std::fflush(stdout);
             std::fflush(stderr);
             for (int i = 0; i < 2; ++i) {
                 m_saved[i] = dup(Streams[i]);
                 if (m_saved[i] >= 0)
-                    dup2(fileno(output.m_file), Streams[i]);
+                    dup2(output.m_null, Streams[i]);
             }
         }
-        ~Capture()
+        ~Silence()
         {
             std::fflush(stdout);
             std::fflush(stderr);
@@ -64,38 +66,16 @@ public:
                 }
             }
         }
-        Capture(const Capture &) = delete;
-        Capture &operator=(const Capture &) = delete;
+        Silence(const Silence &) = delete;
+        Silence &operator=(const Silence &) = delete;
 
     private:
         static constexpr int Streams[2] = {STDOUT_FILENO, STDERR_FILENO};
         int m_saved[2] = {-1, -1};
     };
 
-    // The last lines libmdb printed, for a message.
-    QString detail() const
-    {
-        if (!m_file)
-            return {};
-        std::fflush(m_file);
-        QFile file;
-        if (!file.open(fileno(m_file), QIODevice::ReadOnly))
-            return {};
-        const qint64 size = file.size();
-        file.seek(qMax<qint64>(0, size - 400));
-        QStringList lines;
-        for (const QString &line :
-             QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'))) {
-            if (!line.trimmed().isEmpty())
-                lines.append(line.trimmed());
-        }
-        return lines.isEmpty()
-                   ? QString()
-                   : QStringLiteral("\nlibmdb: ") + lines.join(QStringLiteral("\n        "));
-    }
-
 private:
-    FILE *m_file;
+    int m_null;
 };
 
 QString damaged(const QString &path, const QString &what)
@@ -178,16 +158,16 @@ MdbReader::MdbReader(const QString &path, const QString &jet3Charset)
     // libmdb takes both charsets from the environment when it opens a file.
     qputenv("MDB_JET3_CHARSET", jet3Charset.toLatin1());
     qputenv("MDB_ICONV", "UTF-8");
-    LibraryOutput::Capture capture(d->output);
+    LibraryOutput::Silence silence(d->output);
     d->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!d->mdb)
-        throw ImportError(damaged(path, QStringLiteral("文件头")) + d->output.detail());
+        throw ImportError(damaged(path, QStringLiteral("文件头")));
     mdb_set_bind_size(d->mdb, d->bindSize);
     mdb_set_date_fmt(d->mdb, DateFormat);
     mdb_set_shortdate_fmt(d->mdb, DateFormat);
     mdb_set_boolean_fmt_numbers(d->mdb);
     if (!mdb_read_catalog(d->mdb, MDB_TABLE))
-        throw ImportError(damaged(path, QStringLiteral("表目录")) + d->output.detail());
+        throw ImportError(damaged(path, QStringLiteral("表目录")));
 }
 
 MdbReader::~MdbReader() = default;
@@ -225,7 +205,7 @@ void MdbReader::openTable(const QString &name)
 {
     d->closeTable();
     d->rowsRead = 0;
-    LibraryOutput::Capture capture(d->output);
+    LibraryOutput::Silence silence(d->output);
     MdbCatalogEntry *found = nullptr;
     for (guint i = 0; i < d->mdb->num_catalog && !found; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
@@ -236,7 +216,7 @@ void MdbReader::openTable(const QString &name)
         throw ImportError(QStringLiteral("%1 中没有表 %2。").arg(d->path, name));
     d->table = mdb_read_table(found);
     if (!d->table || !mdb_read_columns(d->table))
-        throw ImportError(damaged(d->path, QStringLiteral("表 %1").arg(name)) + d->output.detail());
+        throw ImportError(damaged(d->path, QStringLiteral("表 %1").arg(name)));
     d->tableName = name;
     d->columns.resize(d->table->num_cols);
     for (guint i = 0; i < d->table->num_cols; ++i) {
@@ -268,7 +248,7 @@ bool MdbReader::readRow(QVariantHash &row)
 {
     if (!d->table)
         return false;
-    LibraryOutput::Capture capture(d->output);
+    LibraryOutput::Silence silence(d->output);
     if (!mdb_fetch_row(d->table)) {
         // libmdb ends the rows early, without an error, when a page cannot
         // be read; the row count in the table's header tells the difference.
@@ -276,8 +256,7 @@ bool MdbReader::readRow(QVariantHash &row)
             throw ImportError(damaged(d->path, QStringLiteral("表 %1 (读到 %2 行，应有 %3 行)")
                                                    .arg(d->tableName)
                                                    .arg(d->rowsRead)
-                                                   .arg(d->table->num_rows)) +
-                              d->output.detail());
+                                                   .arg(d->table->num_rows)));
         return false;
     }
     ++d->rowsRead;
