@@ -120,6 +120,7 @@ struct MdbReader::Private
     QString tableName;
     std::vector<Column> columns;
     size_t bindSize = InitialBindSize;
+    size_t fileSize = 0;
     qint64 rowsRead = 0;
 };
 
@@ -151,6 +152,7 @@ MdbReader::MdbReader(const QString &path, const QString &jet3Charset)
     const QByteArray head = file.read(32);
     if (head.mid(4, 15) != "Standard Jet DB" && head.mid(4, 15) != "Standard ACE DB")
         throw ImportError(QStringLiteral("%1 不是 Access 数据库文件。").arg(path));
+    d->fileSize = size_t(file.size());
     file.close();
     if (!isKnownCharset(jet3Charset))
         throw ImportError(QStringLiteral("未知的字符集 %1。").arg(jet3Charset));
@@ -278,9 +280,11 @@ QByteArray MdbReader::Private::wholeText(Column &c)
         return QByteArray(c.buffer.get(), c.length);
     MdbColumn *col = c.column;
     size_t stored = size_t(col->cur_value_len);
-    if (col->col_type == MDB_MEMO && col->cur_value_len >= 4)
-        stored =
-            qMax(stored, size_t(mdb_get_int32(mdb->pg_buf, col->cur_value_start) & 0x3fffffff));
+    if (col->col_type == MDB_MEMO && col->cur_value_len >= 4) {
+        // A damaged length must not ask for more than the file could hold.
+        const size_t memoLength = mdb_get_int32(mdb->pg_buf, col->cur_value_start) & 0x3fffffff;
+        stored = qMax(stored, qMin(memoLength, fileSize));
+    }
     const size_t needed = qMax(bindSize, stored * 3 + 16);
     mdb_set_bind_size(mdb, needed);
     char *text = mdb_col_to_string(mdb, mdb->pg_buf, col->cur_value_start, col->col_type,
@@ -317,8 +321,11 @@ QVariant MdbReader::Private::value(Column &c)
         const qlonglong number = QByteArray(bound).toLongLong(&whole);
         return whole ? QVariant(number) : QVariant(QString::fromLatin1(bound));
     }
-    case MDB_DATETIME:
-        return QVariant(QDateTime::fromString(QString::fromLatin1(bound), QtDateFormat));
+    case MDB_DATETIME: {
+        // Dates that the format cannot show (before year 1, say) stay text.
+        const QDateTime date = QDateTime::fromString(QString::fromLatin1(bound), QtDateFormat);
+        return date.isValid() ? QVariant(date) : QVariant(QString::fromLatin1(bound));
+    }
     case MDB_BINARY:
     case MDB_OLE:
         return QVariant(QByteArray(bound, c.length));
