@@ -60,6 +60,12 @@ private:
     int m_next = 0;
 };
 
+// Texts as a Chinese Windows writes them into a Jet 3 file.
+QByteArray gbk(const QString &text)
+{
+    return QStringEncoder("GB18030").encode(text);
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -557,14 +563,12 @@ void TestImport::jet3Charset()
     SKIP_WITHOUT(QStringLiteral("jet3"));
     const QString original = realFile(QStringLiteral("jet3"));
     const QString chinese = QStringLiteral("函数名称与说明文字!");
-    QStringDecoder gbkCheck("GB18030");
-    QVERIFY(gbkCheck.isValid());
-    const QByteArray gbk = QStringEncoder("GB18030").encode(chinese);
+    const QByteArray encoded = gbk(chinese);
     const QByteArray latin = "Michael Van Canneyt";
-    QCOMPARE(gbk.size(), latin.size());
+    QCOMPARE(encoded.size(), latin.size());
     QByteArray bytes = contents(original);
     QVERIFY(bytes.contains(latin));
-    bytes.replace(latin, gbk);
+    bytes.replace(latin, encoded);
     const QString patched = m_sources.filePath(QStringLiteral("gbk.mdb"));
     write(patched, bytes);
 
@@ -575,7 +579,7 @@ void TestImport::jet3Charset()
     } cases[] = {
         {QString(), chinese}, // the default: GBK
         {QStringLiteral("CP936"), chinese},
-        {QStringLiteral("ISO-8859-1"), QString::fromLatin1(gbk)},
+        {QStringLiteral("ISO-8859-1"), QString::fromLatin1(encoded)},
     };
     for (const auto &c : cases) {
         const auto reader = c.charset.isNull() ? std::make_unique<MdbReader>(patched)
@@ -593,6 +597,12 @@ void TestImport::refusedSource_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("Jet 3 without winfun") << "jet3" << QStringList() << "没有表 winfun";
+    // The table's name in GBK bytes: the message shows it decoded.
+    QTest::newRow("Jet 3, Chinese table name, default charset")
+        << "jet3-gbk.mdb" << QStringList() << "只有表 函数s";
+    QTest::newRow("Jet 3, Chinese table name, Latin-1")
+        << "jet3-gbk.mdb" << QStringList{"--charset", "ISO-8859-1"}
+        << QStringLiteral("只有表 ") + QString::fromLatin1(gbk(QStringLiteral("函数s")));
     QTest::newRow("Jet 4 without winfun") << "jet4" << QStringList() << "没有表 winfun";
     QTest::newRow("text file") << "notes.txt" << QStringList() << "不是 Access 数据库文件";
     QTest::newRow("empty file") << "empty.mdb" << QStringList() << "不是 Access 数据库文件";
@@ -617,7 +627,7 @@ void TestImport::refusedSource()
     if (source.endsWith(QLatin1String("cut.mdb")) || source.startsWith(QLatin1String("winfun")))
         SKIP_WITHOUT(QStringLiteral("jet4"));
     else if (source.startsWith(QLatin1String("jet")))
-        SKIP_WITHOUT(source);
+        SKIP_WITHOUT(source.left(4));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -634,6 +644,9 @@ void TestImport::refusedSource()
             QVERIFY(QDir(dir.path()).mkdir(source));
         else if (source == QLatin1String("cut.mdb"))
             write(path, contents(realFile(QStringLiteral("jet4"))).left(2 * 4096));
+        else if (source == QLatin1String("jet3-gbk.mdb"))
+            write(path, contents(realFile(QStringLiteral("jet3")))
+                            .replace("FPdev", gbk(QStringLiteral("函数s"))));
         else if (source.startsWith(QLatin1String("winfun")))
             write(path, winfunFile(contents(realFile(QStringLiteral("jet4"))),
                                    source.contains(QLatin1String("cut")) ? Rows::CutOff
