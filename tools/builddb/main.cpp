@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <filesystem>
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -49,8 +51,12 @@ int main(int argc, char *argv[])
             builder.commit();
             err << builder.entryCount() << " entries -> " << output << "\n";
         }
-        QFile::remove(output);
-        if (!QFile::rename(partial, output))
+        // Replaces the old file in one step, so there is never a moment
+        // without a database.
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(partial).toStdString(),
+                                QFile::encodeName(output).toStdString(), error);
+        if (error)
             throw StoreError(QStringLiteral("无法写入 %1").arg(output));
     } catch (const StoreError &e) {
         QFile::remove(partial);
