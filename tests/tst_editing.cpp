@@ -523,6 +523,14 @@ void TestEditing::saveNewEntry()
         QVERIFY2(row.value(column).isNull(), column);
     QCOMPARE(db.count(), 6);
 
+    // The saved entry can be corrected at once: the same row is written.
+    type(f.child("Memo3"), QStringLiteral("改"));
+    f.click("Button8");
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(f.status(), QStringLiteral("当前函数已被修改"));
+    QCOMPARE(db.count(), 6);
+    QCOMPARE(db.row(trimmed).value("recode").toString(), crlf(example + QStringLiteral("改")));
+
     // Listed in its sorted place and found by its first letters.
     QCOMPARE(listItems(f, "ListBox1"), index);
     auto *list = f.child<SortedListBox>("ListBox1");
@@ -533,7 +541,8 @@ void TestEditing::saveNewEntry()
     // Shown again, the texts come back trimmed.
     f.click("Button1");
     QCOMPARE(f.child<QPlainTextEdit>("Memo4")->toPlainText(), QStringLiteral("第一行  \n\n第三行"));
-    QCOMPARE(f.child<QPlainTextEdit>("Memo3")->toPlainText(), QStringLiteral("Call %1()").arg(trimmed));
+    QCOMPARE(f.child<QPlainTextEdit>("Memo3")->toPlainText(),
+             QStringLiteral("Call %1()\n  改").arg(trimmed));
 }
 
 void TestEditing::cancelNewEntry()
@@ -599,7 +608,6 @@ void TestEditing::modifyWritesDetailColumns()
     type(f.child("Memo4"), QStringLiteral("  \n补充 "));
     retype(f.child<QPlainTextEdit>("Memo2"), notes);
     type(f.child("Memo3"), QStringLiteral("\n"));
-    f.child<QPlainTextEdit>("Memo1")->moveCursor(QTextCursor::End);
     type(f.child("Memo1"), QStringLiteral(" As Long"));
 
     BoxAnswerer boxes({QMessageBox::Ok});
