@@ -2,6 +2,9 @@
 
 #include "namelistmodel.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -24,8 +27,182 @@ SortedListBox::SortedListBox(QWidget *parent) : QListView(parent), m_model(new N
     setItemDelegate(new FixedHeightDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Every row has the same height, so a million rows lay out at once.
     setUniformItemSizes(true);
+    // The scroll bar counts pixels; a step is one row.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+int SortedListBox::rowHeight() const
+{
+    return FixedHeightDelegate::ItemHeight;
+}
+
+std::pair<int, int> SortedListBox::rowsIn(int top, int bottom) const
+{
+    const qint64 offset = verticalOffset();
+    const int first = int(std::max<qint64>(0, (top + offset) / rowHeight()));
+    const int last = int(std::min<qint64>(count() - 1, (bottom + offset) / rowHeight()));
+    return {first, last};
+}
+
+QRect SortedListBox::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != m_model)
+        return {};
+    return {0, index.row() * rowHeight() - verticalOffset(), viewport()->width(), rowHeight()};
+}
+
+QModelIndex SortedListBox::indexAt(const QPoint &point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width() || point.y() < 0)
+        return {};
+    const qint64 row = (qint64(point.y()) + verticalOffset()) / rowHeight();
+    return row < count() ? m_model->index(int(row)) : QModelIndex();
+}
+
+void SortedListBox::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    const int top = index.row() * rowHeight();
+    const int height = viewport()->height();
+    QScrollBar *bar = verticalScrollBar();
+    switch (hint) {
+    case PositionAtTop:
+        bar->setValue(top);
+        break;
+    case PositionAtBottom:
+        bar->setValue(top + rowHeight() - height);
+        break;
+    case PositionAtCenter:
+        bar->setValue(top - (height - rowHeight()) / 2);
+        break;
+    case EnsureVisible:
+        if (top < bar->value())
+            bar->setValue(top);
+        else if (top + rowHeight() > bar->value() + height)
+            bar->setValue(top + rowHeight() - height);
+        break;
+    }
+}
+
+void SortedListBox::doItemsLayout()
+{
+    // Nothing to lay out: skip QListView's layout and keep the base's
+    // bookkeeping (scroll bars, repaint).
+    QAbstractItemView::doItemsLayout();
+}
+
+void SortedListBox::updateGeometries()
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setSingleStep(rowHeight());
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, count() * rowHeight() - viewport()->height()));
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void SortedListBox::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+}
+
+int SortedListBox::horizontalOffset() const
+{
+    return 0;
+}
+
+int SortedListBox::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+QSize SortedListBox::viewportSizeHint() const
+{
+    return {viewport()->width(), count() * rowHeight()};
+}
+
+QModelIndex SortedListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    if (count() == 0)
+        return {};
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int page = std::max(1, viewport()->height() / rowHeight() - 1);
+    int row = current;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        row = current - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = current + 1;
+        break;
+    case MovePageUp:
+        row = current - page;
+        break;
+    case MovePageDown:
+        row = current + page;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = count() - 1;
+        break;
+    default:
+        break;
+    }
+    return m_model->index(std::clamp(row, 0, count() - 1));
+}
+
+void SortedListBox::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags)
+{
+    const QRect area = rect.normalized();
+    const auto [first, last] = rowsIn(area.top(), area.bottom());
+    if (first > last || area.left() >= viewport()->width() || area.right() < 0) {
+        selectionModel()->select(QItemSelection(), flags);
+        return;
+    }
+    selectionModel()->select(QItemSelection(m_model->index(first), m_model->index(last)), flags);
+}
+
+QRegion SortedListBox::visualRegionForSelection(const QItemSelection &selection) const
+{
+    const auto [firstShown, lastShown] = rowsIn(0, viewport()->height());
+    QRegion region;
+    for (const QItemSelectionRange &range : selection) {
+        const int first = std::max(range.top(), firstShown);
+        const int last = std::min(range.bottom(), lastShown);
+        if (first <= last)
+            region += QRect(0, first * rowHeight() - verticalOffset(), viewport()->width(),
+                            (last - first + 1) * rowHeight());
+    }
+    return region;
+}
+
+void SortedListBox::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QRect area = event->rect();
+    const auto [first, last] = rowsIn(area.top(), area.bottom());
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_model->index(row);
+        option.rect = visualRect(index);
+        option.state = state;
+        if (selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (focus && index == current)
+            option.state |= QStyle::State_HasFocus;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
 }
 
 int SortedListBox::count() const

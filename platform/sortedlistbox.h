@@ -35,8 +35,31 @@ signals:
     // A double-click anywhere on the list, on an item or not.
     void dblClick();
 
+public:
+    // Rows of one height, one under the other, as wide as the list: their
+    // places follow from the row number, so the list keeps nothing per row
+    // besides the name (QListView's own layout keeps a table of positions).
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QSize viewportSizeHint() const override;
+
+private:
+    int rowHeight() const;
+    // The rows that the viewport's pixel rows top to bottom show, clamped.
+    std::pair<int, int> rowsIn(int top, int bottom) const;
 
 private:
     NameListModel *m_model;

@@ -4,6 +4,7 @@
 
 #include "dbquery.h"
 #include "functionstore.h"
+#include "namelistmodel.h"
 #include "sqliteengine.h"
 #include "testdatabase.h"
 #include "testmain.h"
@@ -58,6 +59,7 @@ private slots:
     void sameAsPlainStatement();
     void fileWithoutIndex();
     void indexFollowsWrites();
+    void resultListOrder();
 
 private:
     // The search as the plain statement finds it, on the test's own
@@ -258,6 +260,35 @@ void TestSearchIndex::indexFollowsWrites()
     db.exec("DELETE FROM winfun WHERE name='Beta'");
     QCOMPARE(searched(store, "fresh", {}), QStringList());
     db.exec("INSERT INTO winfun_search(winfun_search, rank) VALUES ('integrity-check', 1)");
+}
+
+// Search results come in the engine's order and the list sorts them once,
+// comparing the names' beginnings as packed keys first: the order must be
+// exactly the list's comparison, also for long shared beginnings, letter
+// case, NUL and characters beyond ASCII that fold to ASCII letters.
+void TestSearchIndex::resultListOrder()
+{
+    const QStringList parts = {"a", "A", "b", "_", "z", "Z", "\u212a", "k", "K", "é", "中",
+                               QString(QChar(0)), "GetWindowTextLength", "getwindow", "𝄞"};
+    QRandomGenerator random(5);
+    QStringList names;
+    for (int i = 0; i < 20000; ++i) {
+        QString name;
+        const int pieces = 1 + random.bounded(6);
+        for (int p = 0; p < pieces; ++p)
+            name += parts.at(random.bounded(int(parts.size())));
+        names.append(name);
+    }
+    NameListModel model;
+    model.setNames(names);
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        return NameListModel::compare(a, b) < 0;
+    });
+    QStringList listed;
+    for (int row = 0; row < model.count(); ++row)
+        listed.append(model.name(row));
+    QCOMPARE(listed, expected);
 }
 
 LUMIDEX_TEST_MAIN(TestSearchIndex)
