@@ -33,6 +33,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -223,6 +224,44 @@ private:
     bool m_switched = false;
 };
 
+// A small file system of its own, to fill up for real: a tmpfs mounted on a
+// temporary folder, which needs the right to mount.
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                            "size=4m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+
+    // Writes a filler file until the disk refuses more, then gives back the
+    // given number of bytes.
+    void fill(qint64 leave)
+    {
+        QFile filler(QDir(path()).filePath(QStringLiteral("filler")));
+        // Unbuffered, so that a refused write leaves nothing pending.
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.resize(std::max<qint64>(0, QFileInfo(filler.fileName()).size() - leave));
+    }
+    void free() { QFile::remove(QDir(path()).filePath(QStringLiteral("filler"))); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 QString textWithout(const QString &text)
 {
     // Keeps messages with control characters readable in failure output.
@@ -247,6 +286,8 @@ private slots:
     void unreadableEntryIsNotOverwritten();
     void schemaChangedMeanwhile_data();
     void schemaChangedMeanwhile();
+    void fileGoneMeanwhile_data();
+    void fileGoneMeanwhile();
     void awkwardPaths_data();
     void awkwardPaths();
     void writeLock_data();
@@ -613,6 +654,67 @@ void TestFaults::schemaChangedMeanwhile()
         QCOMPARE(driver.searchResults(), QStringList{QStringLiteral("Beta")});
 }
 
+// The file is removed, or replaced by another, while the window is open.
+// A write must not go to the vanished file, where it would be lost, and must
+// not touch the file now under that name.
+void TestFaults::fileGoneMeanwhile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("moved away") << "moved";
+    QTest::newRow("removed") << "removed";
+    QTest::newRow("replaced") << "replaced";
+}
+
+void TestFaults::fileGoneMeanwhile()
+{
+    QFETCH(QString, how);
+    const QString group = QStringLiteral("file gone");
+    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("reported"),
+                            QStringLiteral("written to a vanished file"),
+                            QStringLiteral("replacement touched")});
+    tally().add(group, QStringLiteral("tried"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
+    buildDatabase(path, twoEntries());
+    BoxRecorder boxes;
+    WindowDriver driver(dir.path());
+    driver.startAdd();
+    driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
+    const auto typed = driver.fields();
+
+    if (how == QLatin1String("removed"))
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+    QByteArray replacement;
+    if (how == QLatin1String("replaced")) {
+        buildDatabase(path, {fixtureEntry(QStringLiteral("Other"))});
+        replacement = readBytes(path);
+    }
+    driver.save();
+    const auto shown = boxes.boxes();
+    const bool reported = shown.size() == 2 && shown.last().title == Title;
+    QVERIFY2(reported, qPrintable(shown.last().text));
+    std::printf("  %s: %s\n", QTest::currentDataTag(), qPrintable(shown.last().text));
+    tally().add(group, QStringLiteral("reported"));
+    QCOMPARE(driver.fields(), typed);
+    QVERIFY(driver.inAddMode());
+    QVERIFY(!driver.indexNames().contains(QStringLiteral("Gamma")));
+
+    bool lost = false;
+    if (how != QLatin1String("removed")) {
+        DatabaseProbe old(path + QStringLiteral(".old"));
+        lost = old.value(QStringLiteral("SELECT count(*) FROM winfun")).toInt() != 2;
+    }
+    tally().add(group, QStringLiteral("written to a vanished file"), lost);
+    QVERIFY(!lost);
+    const bool touched = how == QLatin1String("replaced") ? readBytes(path) != replacement
+                                                          : QFileInfo::exists(path);
+    tally().add(group, QStringLiteral("replacement touched"), touched);
+    QVERIFY(!touched);
+}
+
 // ---------------------------------------------------------------------------
 // Awkward paths
 
@@ -681,6 +783,7 @@ void TestFaults::writeLock_data()
     QTest::newRow("bookmark, reserved") << "bookmark" << "IMMEDIATE";
     QTest::newRow("remove bookmark, reserved") << "unbookmark" << "IMMEDIATE";
     QTest::newRow("modify, exclusive") << "modify" << "EXCLUSIVE";
+    QTest::newRow("start-up, exclusive") << "start" << "EXCLUSIVE";
 }
 
 void TestFaults::writeLock()
@@ -690,12 +793,48 @@ void TestFaults::writeLock()
     const QString group = QStringLiteral("write locks");
     tally().declare(group, {QStringLiteral("tried"), QStringLiteral("reported after the wait"),
                             QStringLiteral("half written"), QStringLiteral("list changed early"),
-                            QStringLiteral("saved on retry")});
+                            QStringLiteral("done on retry")});
     tally().add(group, QStringLiteral("tried"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     buildDatabase(path, twoEntries());
+    QProcess holder;
+    const auto lockFile = [&] {
+        holder.start(writerPath(), {QStringLiteral("lock"), path, lock});
+        return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "locked";
+    };
+    const auto unlockFile = [&] {
+        holder.closeWriteChannel();
+        return holder.waitForFinished(10000);
+    };
+
+    if (action == QLatin1String("start")) {
+        // Locked while the program starts: the opening fails after the wait
+        // and start-up says so; the next command opens the file.
+        QVERIFY(lockFile());
+        BoxRecorder boxes;
+        QElapsedTimer timer;
+        timer.start();
+        WindowDriver driver(dir.path());
+        const qint64 waited = timer.elapsed();
+        std::printf("  %s: failed after %lld ms\n", QTest::currentDataTag(), waited);
+        QVERIFY(unlockFile());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.boxes().first().text, StartupText);
+        QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
+        tally().add(group, QStringLiteral("reported after the wait"));
+        QCOMPARE(driver.indexNames(), QStringList());
+        // Start-up left the filters without a choice; the user picks "all".
+        driver.control<QComboBox>("ComboBox2")->setCurrentIndex(0);
+        driver.control<QComboBox>("ComboBox3")->setCurrentIndex(0);
+        driver.search(QString());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(driver.searchResults(), (QStringList{"Alpha", "Beta"}));
+        tally().add(group, QStringLiteral("done on retry"));
+        return;
+    }
+
     BoxRecorder boxes;
     WindowDriver driver(dir.path());
 
@@ -726,10 +865,7 @@ void TestFaults::writeLock()
     DatabaseProbe probe(path);
     const auto stored = probe.snapshot();
 
-    QProcess holder;
-    holder.start(writerPath(), {QStringLiteral("lock"), path, lock});
-    QVERIFY(holder.waitForReadyRead(10000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+    QVERIFY(lockFile());
 
     const int count = boxes.count();
     QElapsedTimer timer;
@@ -741,8 +877,7 @@ void TestFaults::writeLock()
                                       [](const auto &b) { return b.title == Title; });
     std::printf("  %s: failed after %lld ms\n", QTest::currentDataTag(), waited);
 
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(unlockFile());
 
     QVERIFY(failure != shown.cend());
     QVERIFY2(failure->text.contains(QLatin1String("database is locked")), qPrintable(failure->text));
@@ -780,7 +915,7 @@ void TestFaults::writeLock()
         QCOMPARE(driver.bookmarkNames(), QStringList());
         QCOMPARE(probe.value(QStringLiteral("SELECT sign FROM winfun WHERE name='Alpha'")).toInt(), 0);
     }
-    tally().add(group, QStringLiteral("saved on retry"));
+    tally().add(group, QStringLiteral("done on retry"));
 }
 
 // ---------------------------------------------------------------------------
@@ -789,24 +924,40 @@ void TestFaults::writeLock()
 void TestFaults::fullDisk_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("save") << "save";
-    QTest::newRow("modify") << "modify";
+    // "pages": the file may not grow by a page; "disk": the file system is full.
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("save, no page left") << "save" << "pages";
+    QTest::newRow("modify, no page left") << "modify" << "pages";
+    QTest::newRow("save, disk full") << "save" << "disk";
+    QTest::newRow("modify, disk full") << "modify" << "disk";
+    // The journal is written, the file then cannot grow: the failure comes
+    // in the middle of writing the file, which the journal undoes.
+    QTest::newRow("save, disk full mid-write") << "save" << "disk, room for the journal";
+    QTest::newRow("modify, disk full mid-write") << "modify" << "disk, room for the journal";
 }
 
 void TestFaults::fullDisk()
 {
     QFETCH(QString, action);
+    QFETCH(QString, limit);
     const QString group = QStringLiteral("full disk");
     tally().declare(group, {QStringLiteral("tried"), QStringLiteral("reported"),
                             QStringLiteral("typed text kept"), QStringLiteral("partly stored"),
                             QStringLiteral("saved after space was freed")});
+    std::optional<SmallDisk> disk;
+    if (limit.startsWith(QLatin1String("disk"))) {
+        disk.emplace();
+        if (!disk->isMounted())
+            QSKIP("cannot mount a small file system here (needs the right to mount)");
+    }
     tally().add(group, QStringLiteral("tried"));
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
+    QTemporaryDir temporary;
+    const QString directory = disk ? disk->path() : temporary.path();
+    const QString path = QDir(directory).filePath(QStringLiteral("lumidex.mdb"));
     buildDatabase(path, twoEntries());
     BoxRecorder boxes;
-    WindowDriver driver(dir.path());
+    WindowDriver driver(directory);
     // A text far larger than the free pages of the file.
     const QString big = QStringLiteral("一行很长的说明文字。\n").repeated(20000);
     if (action == QLatin1String("save")) {
@@ -824,14 +975,19 @@ void TestFaults::fullDisk()
     DatabaseProbe probe(path);
     const auto stored = probe.snapshot();
 
-    // The store's connection may not grow the file by a single page.
+    // The store's connection may not grow the file by a single page, or the
+    // disk has no room for the journal nor for the file to grow.
     QSqlDatabase store = storeConnection();
     QVERIFY(store.isOpen());
     QSqlQuery pragma(store);
-    QVERIFY(pragma.exec(QStringLiteral("PRAGMA page_count")) && pragma.next());
-    const int pages = pragma.value(0).toInt();
-    QVERIFY(pragma.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(pages)));
-    pragma.finish();
+    if (disk) {
+        disk->fill(limit.contains(QLatin1String("journal")) ? 96 * 1024 : 0);
+    } else {
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA page_count")) && pragma.next());
+        const int pages = pragma.value(0).toInt();
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(pages)));
+        pragma.finish();
+    }
 
     const int count = boxes.count();
     if (action == QLatin1String("save"))
@@ -854,8 +1010,12 @@ void TestFaults::fullDisk()
     QCOMPARE(driver.inAddMode(), adding);
     tally().add(group, QStringLiteral("typed text kept"));
 
-    QVERIFY(pragma.exec(QStringLiteral("PRAGMA max_page_count=1073741823")));
-    pragma.finish();
+    if (disk) {
+        disk->free();
+    } else {
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA max_page_count=1073741823")));
+        pragma.finish();
+    }
     if (action == QLatin1String("save"))
         driver.save();
     else
