@@ -112,8 +112,11 @@ void FunctionStore::SearchNames(const QString &keyword, const std::optional<QStr
     // The index only narrows the rows: the LIKE conditions below decide, on
     // each row the index finds, exactly as they do on every row without it.
     QString indexQuery;
-    if (!keyword.isEmpty() && usesSearchIndex())
-        indexQuery = SqliteEngine::searchIndexQuery(keyword);
+    if (!keyword.isEmpty() && usesSearchIndex()) {
+        const QStringList terms = SqliteEngine::searchIndexTerms(keyword);
+        if (SqliteEngine::searchIndexNarrows(m_connection->ensureOpen(), terms))
+            indexQuery = SqliteEngine::searchIndexQuery(terms);
+    }
     if (!indexQuery.isEmpty())
         conditions.append(SqliteEngine::searchIndexCondition());
     if (!keyword.isEmpty()) {

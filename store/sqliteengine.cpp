@@ -255,7 +255,46 @@ QString searchIndexCondition()
     return QStringLiteral("id IN (SELECT rowid FROM winfun_search WHERE winfun_search MATCH :match)");
 }
 
+bool searchIndexNarrows(QSqlDatabase &db, const QStringList &terms)
+{
+    QSqlQuery size(db);
+    if (!size.exec(QStringLiteral("SELECT max(id) / 3 FROM winfun")) || !size.next())
+        throw StoreError(message(size.lastError()));
+    const qint64 limit = size.value(0).toLongLong();
+    if (limit <= 0 || terms.isEmpty())
+        return false;
+    // Counting stops at the limit, so a term found everywhere costs a third
+    // of its list. One rare term is enough and is cheap to find.
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM winfun_search"
+                                 " WHERE winfun_search MATCH :match LIMIT :limit)"));
+    const auto found = [&](const QString &query) {
+        count.bindValue(QStringLiteral(":match"), query);
+        count.bindValue(QStringLiteral(":limit"), limit);
+        if (!count.exec() || !count.next())
+            throw StoreError(message(count.lastError()));
+        const qint64 n = count.value(0).toLongLong();
+        count.finish();
+        return n;
+    };
+    for (qsizetype i = 0; i < terms.size() && i < 2; ++i) {
+        if (found(terms.at(i)) < limit)
+            return true;
+    }
+    return terms.size() > 2 && found(searchIndexQuery(terms)) < limit;
+}
+
+QString searchIndexQuery(const QStringList &terms)
+{
+    return terms.join(QLatin1String(" AND "));
+}
+
 QString searchIndexQuery(const QString &keyword)
+{
+    return searchIndexQuery(searchIndexTerms(keyword));
+}
+
+QStringList searchIndexTerms(const QString &keyword)
 {
     // The keyword as characters (code points), as LIKE and the tokenizer count
     // them. A NUL would end the LIKE pattern early, and a lone surrogate is
@@ -296,7 +335,7 @@ QString searchIndexQuery(const QString &keyword)
         }
         runStart = i + 1;
     }
-    return terms.join(QLatin1String(" AND "));
+    return terms;
 }
 
 void remove(const QString &connectionName)

@@ -46,10 +46,18 @@ bool hasSearchIndex(QSqlDatabase &db);
 // conditions on the row, since the index answers with a superset.
 QString searchIndexCondition();
 
-// The index query for a keyword that goes into "%keyword%": every run of at
+// Whether the index, asked for all the terms, finds less than a third of
+// the table. When it finds more, reading the rows it finds one by one costs
+// as much as the scan or more, so the search scans instead.
+bool searchIndexNarrows(QSqlDatabase &db, const QStringList &terms);
+
+// The index terms for a keyword that goes into "%keyword%": every run of at
 // least three characters between the wildcards "%" and "_" must occur.
 // Empty when the keyword has no such run, or holds text the index cannot
 // judge: then the index is no help and the table is scanned.
+QStringList searchIndexTerms(const QString &keyword);
+// The index query that asks for all the terms, for :match.
+QString searchIndexQuery(const QStringList &terms);
 QString searchIndexQuery(const QString &keyword);
 
 } // namespace SqliteEngine

@@ -59,6 +59,7 @@ private slots:
     void sameAsPlainStatement();
     void fileWithoutIndex();
     void indexFollowsWrites();
+    void indexIsConsulted();
     void resultListOrder();
 
 private:
@@ -234,9 +235,20 @@ void TestSearchIndex::fileWithoutIndex()
     QVERIFY(older.rows("SELECT name FROM sqlite_master WHERE name LIKE 'winfun_search%'").isEmpty());
 }
 
+namespace {
+// Alpha and enough other entries that a word of Alpha's alone is a rare one.
+QList<QVariantHash> alphaAndOthers()
+{
+    QList<QVariantHash> entries = {TestDatabase::entry("Alpha", {{"explain", "old words"}})};
+    for (int i = 0; i < 30; ++i)
+        entries.append(TestDatabase::entry(QStringLiteral("Other%1").arg(i), {{"explain", "common"}}));
+    return entries;
+}
+} // namespace
+
 void TestSearchIndex::indexFollowsWrites()
 {
-    TestDatabase db({TestDatabase::entry("Alpha", {{"explain", "old words"}})});
+    TestDatabase db(alphaAndOthers());
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
     QVERIFY(store.usesSearchIndex());
@@ -260,6 +272,25 @@ void TestSearchIndex::indexFollowsWrites()
     db.exec("DELETE FROM winfun WHERE name='Beta'");
     QCOMPARE(searched(store, "fresh", {}), QStringList());
     db.exec("INSERT INTO winfun_search(winfun_search, rank) VALUES ('integrity-check', 1)");
+}
+
+// Whether a search went through the index shows when the index is made to
+// miss a row on purpose: a rare word of that row is then not found, a word
+// in most rows is (the table is scanned for it).
+void TestSearchIndex::indexIsConsulted()
+{
+    TestDatabase db(alphaAndOthers());
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    QCOMPARE(searched(store, "old", {}), QStringList{"Alpha"});
+    db.exec("UPDATE winfun SET \"explain\"='old words common' WHERE name='Alpha'");
+    const QVariantHash alpha = db.row("Alpha");
+    db.exec("INSERT INTO winfun_search(winfun_search, rowid, name, \"explain\", other, others)"
+            " VALUES ('delete', :id, :name, :explain, NULL, NULL)",
+            {{":id", alpha.value("id")}, {":name", "Alpha"}, {":explain", "old words common"}});
+    QCOMPARE(searched(store, "old", {}), QStringList());
+    QCOMPARE(searched(store, "common", {}).size(), 31);
+    QCOMPARE(searched(store, "ol", {}), QStringList{"Alpha"}); // two characters: scanned
 }
 
 // Search results come in the engine's order and the list sorts them once,
