@@ -8,7 +8,11 @@
 #include "databasebuilder.h"
 #include "databaseprobe.h"
 #include "dbquery.h"
+#include "faulttally.h"
+#include "fixtures.h"
 #include "functionstore.h"
+#include "ordinaryuser.h"
+#include "smalldisk.h"
 #include "tform1.h"
 #include "text.h"
 #include "windowdriver.h"
@@ -22,19 +26,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/fsuid.h>
-#include <sys/mount.h>
-#include <unistd.h>
+
+using namespace Fixtures;
 
 namespace {
 
@@ -62,205 +61,11 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         previousHandler(type, context, text);
 }
 
-// Counts per group of faults, printed at the end of the run.
-class Tally
+FaultTally &tally()
 {
-public:
-    void add(const QString &group, const QString &counter, int amount = 1)
-    {
-        auto &counters = m_groups[indexOf(group)].second;
-        for (auto &[name, value] : counters) {
-            if (name == counter) {
-                value += amount;
-                return;
-            }
-        }
-        counters.append({counter, amount});
-    }
-    // Declares counters so that zeros are printed too.
-    void declare(const QString &group, const QStringList &counters)
-    {
-        for (const QString &counter : counters)
-            add(group, counter, 0);
-    }
-    void print() const
-    {
-        for (const auto &[group, counters] : m_groups) {
-            QStringList parts;
-            for (const auto &[name, value] : counters)
-                parts.append(QStringLiteral("%1 %2").arg(value).arg(name));
-            std::printf("%s: %s\n", qPrintable(group), qPrintable(parts.join(QStringLiteral(", "))));
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    qsizetype indexOf(const QString &group)
-    {
-        for (qsizetype i = 0; i < m_groups.size(); ++i) {
-            if (m_groups.at(i).first == group)
-                return i;
-        }
-        m_groups.append({group, {}});
-        return m_groups.size() - 1;
-    }
-    QList<std::pair<QString, QList<std::pair<QString, int>>>> m_groups;
-};
-
-Tally &tally()
-{
-    static Tally t;
-    return t;
+    static FaultTally counts;
+    return counts;
 }
-
-QVariantHash fixtureEntry(const QString &name, const QVariantHash &values = {})
-{
-    QVariantHash result = {
-        {QStringLiteral("name"), name},
-        {QStringLiteral("libsclass"), QStringLiteral("user32")},
-        {QStringLiteral("class"), 1},
-        {QStringLiteral("win95"), QStringLiteral("Yes")},
-        {QStringLiteral("winnt"), QStringLiteral("No")},
-        {QStringLiteral("explain"), QStringLiteral("说明 ") + name},
-        {QStringLiteral("declare"),
-         QStringLiteral("Declare Function %1 Lib \"user32\" () As Long").arg(name)},
-        {QStringLiteral("others"), QStringLiteral("参数 ") + name},
-        {QStringLiteral("recode"), QStringLiteral("例子 ") + name},
-        {QStringLiteral("sign"), false},
-    };
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        result.insert(it.key(), it.value());
-    return result;
-}
-
-void buildDatabase(const QString &path, const QList<QVariantHash> &entries)
-{
-    DatabaseBuilder builder(path);
-    for (const QVariantHash &entry : entries)
-        builder.addEntry(entry);
-    builder.commit();
-}
-
-// The two entries most cases start from; Alpha is bookmarked.
-QList<QVariantHash> twoEntries()
-{
-    return {fixtureEntry(QStringLiteral("Alpha"), {{QStringLiteral("sign"), true}}),
-            fixtureEntry(QStringLiteral("Beta"))};
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-// A table made with plain SQL, as another program would leave it.
-void buildWithSql(const QString &path, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("cannot create %s", qPrintable(path));
-        QSqlQuery query(db);
-        for (const QString &sql : statements) {
-            if (!query.exec(sql))
-                qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-}
-
-// The store's own connection to the file, found among Qt's connections.
-QSqlDatabase storeConnection()
-{
-    static const QRegularExpression storeName(QStringLiteral("^lumidex-\\d+$"));
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        if (storeName.match(name).hasMatch())
-            return QSqlDatabase::database(name, false);
-    }
-    return {};
-}
-
-// Runs what it guards with the file access rights of an ordinary user, for
-// the read-only cases: the suite runs as root, whom permissions do not stop.
-class OrdinaryUser
-{
-public:
-    OrdinaryUser()
-    {
-        if (geteuid() == 0) {
-            setfsgid(65534);
-            setfsuid(65534);
-            m_switched = true;
-        }
-    }
-    ~OrdinaryUser()
-    {
-        if (m_switched) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-    // Whether a write to the path is refused now.
-    static bool cannotWrite(const QString &path)
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
-        if (fd >= 0) {
-            ::close(fd);
-            return false;
-        }
-        return errno == EACCES || errno == EROFS || errno == EPERM;
-    }
-
-private:
-    bool m_switched = false;
-};
-
-// A small file system of its own, to fill up for real: a tmpfs mounted on a
-// temporary folder, which needs the right to mount.
-class SmallDisk
-{
-public:
-    SmallDisk()
-    {
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                            "size=4m") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool isMounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-
-    // Writes a filler file until the disk refuses more, then gives back the
-    // given number of bytes.
-    void fill(qint64 leave)
-    {
-        QFile filler(QDir(path()).filePath(QStringLiteral("filler")));
-        // Unbuffered, so that a refused write leaves nothing pending.
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
-        }
-        filler.resize(std::max<qint64>(0, QFileInfo(filler.fileName()).size() - leave));
-    }
-    void free() { QFile::remove(QDir(path()).filePath(QStringLiteral("filler"))); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 QString textWithout(const QString &text)
 {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariantHash>
+
+// The database files the fault cases start from, and access to files and to
+// the store's own connection.
+namespace Fixtures {
+
+// A short entry with the given name and values over the defaults.
+QVariantHash fixtureEntry(const QString &name, const QVariantHash &values = {});
+// A database with the program's schema, as the program's tools write it.
+void buildDatabase(const QString &path, const QList<QVariantHash> &entries);
+// A database made with plain SQL, as another program would leave it.
+void buildWithSql(const QString &path, const QStringList &statements);
+// The two entries most cases start from; Alpha is bookmarked.
+QList<QVariantHash> twoEntries();
+
+QByteArray readBytes(const QString &path);
+void writeBytes(const QString &path, const QByteArray &bytes);
+
+// The store's own connection to the file, found among Qt's connections.
+QSqlDatabase storeConnection();
+
+} // namespace Fixtures
