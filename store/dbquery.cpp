@@ -24,10 +24,12 @@ DbQuery::DbQuery(DbConnection *connection, QObject *parent)
 
 DbQuery::~DbQuery() = default;
 
-void DbQuery::setUpdateTable(const QString &table, const QString &keyColumn)
+void DbQuery::setUpdateTable(const QString &table, const QString &keyColumn,
+                             const QString &identityColumn)
 {
     m_table = table;
     m_keyColumn = keyColumn;
+    m_identityColumn = identityColumn;
 }
 
 void DbQuery::setSql(const QString &sql)
@@ -229,6 +231,11 @@ void DbQuery::edit()
     m_state = State::Editing;
 }
 
+bool DbQuery::checksIdentity() const
+{
+    return !m_identityColumn.isEmpty() && m_savedRecord.indexOf(m_identityColumn) >= 0;
+}
+
 void DbQuery::post()
 {
     requireWriting();
@@ -266,6 +273,8 @@ void DbQuery::post()
             sets.append(QStringLiteral("%1=:v%2").arg(quoted(columns.at(i))).arg(i));
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=:key")
                   .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_keyColumn));
+        if (checksIdentity())
+            sql += QStringLiteral(" AND %1 IS :identity").arg(quoted(m_identityColumn));
     }
 
     QSqlQuery query(m_connection->ensureOpen());
@@ -273,8 +282,11 @@ void DbQuery::post()
         fail(SqliteEngine::message(query.lastError()));
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(QStringLiteral(":v%1").arg(i), values.at(i));
-    if (m_state == State::Editing)
+    if (m_state == State::Editing) {
         query.bindValue(QStringLiteral(":key"), m_savedRecord.value(m_keyColumn));
+        if (checksIdentity())
+            query.bindValue(QStringLiteral(":identity"), m_savedRecord.value(m_identityColumn));
+    }
     if (!query.exec())
         fail(SqliteEngine::message(query.lastError()));
 

@@ -21,8 +21,12 @@ public:
     DbQuery(DbConnection *connection, QObject *parent = nullptr);
     ~DbQuery() override;
 
-    // The table that insert() and edit() write to, and its key column.
-    void setUpdateTable(const QString &table, const QString &keyColumn);
+    // The table that insert() and edit() write to, and its key column. An
+    // identity column, when given, must still hold the value it was read
+    // with when an edited row is written back: the key of a row that another
+    // program removed may have been given to a new row meanwhile.
+    void setUpdateTable(const QString &table, const QString &keyColumn,
+                        const QString &identityColumn = QString());
 
     // Replaces the statement and forgets the parameters bound to the old one.
     void setSql(const QString &sql);
@@ -62,6 +66,7 @@ private:
     void loadRow();
     qsizetype rowCount() const;
     void requireWriting() const;
+    bool checksIdentity() const;
     [[noreturn]] void fail(const QString &message);
 
     DbConnection *m_connection;
@@ -69,6 +74,7 @@ private:
     QList<std::pair<QString, QVariant>> m_params;
     QString m_table;
     QString m_keyColumn;
+    QString m_identityColumn;
 
     State m_state = State::Closed;
     // The whole result is fetched when the query opens, so that no statement

@@ -31,7 +31,9 @@ FunctionStore::FunctionStore(const QString &databaseDirectory, const QString &pa
     m_connection->setObjectName(QStringLiteral("ADOConnection1"));
     m_query1->setObjectName(QStringLiteral("ADOQuery1"));
     m_query2->setObjectName(QStringLiteral("ADOQuery2"));
-    m_query1->setUpdateTable(QStringLiteral("winfun"), QStringLiteral("id"));
+    // Names never change once stored: a row under the same key with another
+    // name is another entry.
+    m_query1->setUpdateTable(QStringLiteral("winfun"), QStringLiteral("id"), QStringLiteral("name"));
 }
 
 FunctionStore::~FunctionStore()

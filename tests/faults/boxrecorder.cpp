@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+#include <utility>
+
 namespace {
 QStringList &texts()
 {
@@ -31,6 +33,8 @@ void BoxRecorder::poll()
     m_boxes.append({box->windowTitle(), box->text()});
     texts() << box->windowTitle() << box->text() << box->informativeText()
             << box->detailedText();
+    if (m_action)
+        std::exchange(m_action, nullptr)();
     if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();
     else

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 // Answers every message box that the program shows while it lives, with OK
 // (which also confirms), and keeps each box's caption and text. Arm it before
@@ -26,6 +27,10 @@ public:
     // The boxes shown since the given count.
     QList<Box> since(int count) const { return m_boxes.mid(count); }
 
+    // Runs while the next box is open, before it is answered: what another
+    // program does while the user reads the box.
+    void whileNextBoxIsOpen(std::function<void()> action) { m_action = std::move(action); }
+
     // Every caption and text shown under any recorder in this process.
     static const QStringList &allTexts();
 
@@ -33,6 +38,7 @@ private:
     void poll();
 
     QList<Box> m_boxes;
+    std::function<void()> m_action;
     QTimer m_timer;
     // A pointer that forgets a closed box: the next box may reuse its address.
     QPointer<QMessageBox> m_answered;

@@ -93,6 +93,8 @@ private slots:
     void schemaChangedMeanwhile();
     void fileGoneMeanwhile_data();
     void fileGoneMeanwhile();
+    void changedWhileConfirming_data();
+    void changedWhileConfirming();
     void awkwardPaths_data();
     void awkwardPaths();
     void writeLock_data();
@@ -518,6 +520,63 @@ void TestFaults::fileGoneMeanwhile()
                                                           : QFileInfo::exists(path);
     tally().add(group, QStringLiteral("replacement touched"), touched);
     QVERIFY(!touched);
+}
+
+// Another program changes the entry while the user reads the confirmation:
+// the modification is written into that row or reported, never into
+// another row and never as a new entry.
+void TestFaults::changedWhileConfirming_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message"); // "" when the modification is stored
+    QTest::newRow("entry removed") << "DELETE FROM winfun WHERE name='Beta'" << "找不到要更新的记录";
+    // Names never change here: under another name it is another entry.
+    QTest::newRow("entry renamed") << "UPDATE winfun SET name='Beta2' WHERE name='Beta'"
+                                   << "找不到要更新的记录";
+    QTest::newRow("another entry changed") << "UPDATE winfun SET \"explain\"='x' WHERE name='Alpha'"
+                                           << "";
+    // The removed entry's key given to a new entry of another name.
+    QTest::newRow("key given to another entry")
+        << "DELETE FROM winfun WHERE name='Beta'; "
+           "INSERT INTO winfun (id, name, \"explain\") VALUES (2, 'Delta', 'delta')"
+        << "找不到要更新的记录";
+    QTest::newRow("table emptied and refilled")
+        << "DELETE FROM winfun; INSERT INTO winfun (name) VALUES ('Beta')" << "找不到要更新的记录";
+}
+
+void TestFaults::changedWhileConfirming()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
+    buildDatabase(path, twoEntries());
+    BoxRecorder boxes;
+    WindowDriver driver(dir.path());
+    QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
+    driver.control<QPlainTextEdit>("Memo4")->setPlainText(QStringLiteral("新的说明"));
+    const QString status = driver.status();
+
+    DatabaseProbe probe(path);
+    boxes.whileNextBoxIsOpen([&] {
+        for (const QString &sql : change.split(QStringLiteral("; ")))
+            QVERIFY2(probe.exec(sql), qPrintable(probe.lastError()));
+    });
+    driver.modify();
+    const auto after = probe.rows(QStringLiteral("SELECT id, name, \"explain\" FROM winfun ORDER BY id"));
+    if (message.isEmpty()) {
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(driver.status(), QStringLiteral("当前函数已被修改"));
+        QCOMPARE(after.last().value(QStringLiteral("name")).toString(), QStringLiteral("Beta"));
+        QCOMPARE(after.last().value(QStringLiteral("explain")).toString(), QStringLiteral("新的说明"));
+    } else {
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.boxes().last().title, Title);
+        QVERIFY2(boxes.boxes().last().text.contains(message), qPrintable(boxes.boxes().last().text));
+        QCOMPARE(driver.status(), status);
+        for (const auto &row : after)
+            QVERIFY(row.value(QStringLiteral("explain")).toString() != QStringLiteral("新的说明"));
+    }
 }
 
 // ---------------------------------------------------------------------------
