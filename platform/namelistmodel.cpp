@@ -114,8 +114,14 @@ void NameListModel::setNames(const NameList &names)
         NameList ordered;
         ordered.text.reserve(names.text.size());
         ordered.ends.reserve(names.size());
-        for (const SortKey &key : keys)
-            ordered.append(names.at(key.row));
+        // The names are read in sorted order, all over the buffer: ask for
+        // the ones a few steps ahead early so that the reads overlap.
+        constexpr std::size_t Ahead = 16;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + Ahead < keys.size())
+                __builtin_prefetch(names.at(keys[i + Ahead].row).data());
+            ordered.append(names.at(keys[i].row));
+        }
         m_names = std::move(ordered);
     }
     endResetModel();
