@@ -90,13 +90,17 @@ void printLine(const QString &text)
     std::fflush(stdout);
 }
 
+// A figure without a floor passes a negative one.
 void printFigure(const QString &label, double program, double floor, const QString &note = {})
 {
-    printLine(QStringLiteral("  %1  program %2  floor %3  ratio %4%5")
-                  .arg(label, -34)
+    const QString against = floor < 0 ? QStringLiteral("%1").arg(QString(), 33)
+                                      : QStringLiteral("  floor %1  ratio %2")
+                                            .arg(formatTime(floor), 11)
+                                            .arg(floor > 0 ? program / floor : 0, 6, 'f', 2);
+    printLine(QStringLiteral("  %1  program %2%3%4")
+                  .arg(label, -36)
                   .arg(formatTime(program), 11)
-                  .arg(formatTime(floor), 11)
-                  .arg(floor > 0 ? program / floor : 0, 6, 'f', 2)
+                  .arg(against)
                   .arg(note.isEmpty() ? QString() : QStringLiteral("  ") + note));
 }
 
@@ -283,7 +287,7 @@ void typeAheadFigure(const Run &run)
                 ++unpainted;
         }
     }
-    printFigure(QStringLiteral("keystroke in Edit1, painted"), median(keyTimes), 0,
+    printFigure(QStringLiteral("keystroke in Edit1, painted"), median(keyTimes), -1,
                 QStringLiteral("(max %1; %2 wrong selections, %3 unpainted; goal < 8 ms)")
                     .arg(formatTime(*std::max_element(keyTimes.begin(), keyTimes.end())))
                     .arg(wrong)
@@ -309,7 +313,17 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
     const QString library = QStringLiteral("kernel32");
     const int category = 12;
 
+    FunctionStore store(run.dir, QString());
+    store.OpenStore();
     for (const SearchCase &c : cases) {
+        // The store's part alone: SearchNames and reading the names.
+        const std::optional<QString> storeLibrary = c.filtered ? std::optional(library) : std::nullopt;
+        const std::optional<int> storeCategory = c.filtered ? std::optional(category) : std::nullopt;
+        const double storePart = timeMedian([&] {
+            store.SearchNames(c.keyword, storeLibrary, storeCategory);
+            store.readNames();
+        }, 1, 5, 1.0);
+
         edit->setText(c.keyword);
         libraries->setCurrentIndex(c.filtered ? libraries->findText(library) : 0);
         categories->setCurrentIndex(c.filtered ? category + 1 : 0);
@@ -346,10 +360,12 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
                         .arg(c.keyword.size())
                         .arg(c.filtered ? QStringLiteral(" + filters") : QString()),
                     program, floor,
-                    QStringLiteral("%1 found, %2%3")
+                    QStringLiteral("%1x faster; %2 found, %3; SearchNames alone %4%5")
+                        .arg(program > 0 ? floor / program : 0, 0, 'f', 1)
                         .arg(expected.size())
                         .arg(same ? QStringLiteral("identical") : QStringLiteral("DIFFERENT"))
-                        .arg(indexed ? QString() : QStringLiteral(", no index in file")));
+                        .arg(formatTime(storePart))
+                        .arg(indexed ? QString() : QStringLiteral("; no index in file")));
     }
 }
 
@@ -386,6 +402,15 @@ std::vector<double> entryFigures(const Run &run)
         }
     }
 
+    // The saved name goes into the index list, which then holds one more.
+    std::vector<double> addTimes;
+    for (int i = 0; i < 30; ++i) {
+        const auto start = Clock::now();
+        const int row = list->addItem(QStringLiteral("BenchNewEntry%1").arg(i));
+        addTimes.push_back(secondsSince(start));
+        list->deleteItem(row);
+    }
+
     FunctionStore store(run.dir, QString());
     store.OpenStore();
     for (int i = 0; i < 30; ++i) {
@@ -411,7 +436,7 @@ std::vector<double> entryFigures(const Run &run)
         remove.bindValue(QStringLiteral(":id"), id);
         remove.exec();
     }
-    return {median(showTimes), median(saveTimes), median(bookmarkTimes)};
+    return {median(showTimes), median(saveTimes), median(bookmarkTimes), median(addTimes)};
 }
 
 // (5) Resident memory of the window with the database loaded.
@@ -499,7 +524,8 @@ int main(int argc, char *argv[])
     const QList<SearchCase> cases = {
         {QStringLiteral("W"), false},      {QStringLiteral("Wn"), false},
         {QStringLiteral("Mut"), false},    {QStringLiteral("Window"), false},
-        {QStringLiteral("MutexW"), false}, {phrase.left(1), false},
+        {QStringLiteral("MutexW"), false}, {QStringLiteral("NULL"), false},
+        {QStringLiteral("函数的"), false},  {phrase.left(1), false},
         {phrase.left(2), false},           {phrase.left(3), false},
         {phrase.left(6), false},           {QStringLiteral("W"), true},
         {QStringLiteral("Mut"), true},     {QStringLiteral("Window"), true},
@@ -535,8 +561,9 @@ int main(int argc, char *argv[])
 
     printLine(QStringLiteral("\none entry, largest size against smallest (goal: the same time)"));
     const QStringList labels = {QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry + post"),
-                                QStringLiteral("bookmark (Button6)")};
-    for (int i = 0; i < 3; ++i)
+                                QStringLiteral("bookmark (Button6)"),
+                                QStringLiteral("the saved name into ListBox1")};
+    for (int i = 0; i < int(labels.size()); ++i)
         printFigure(labels.at(i), entryTimes.back().at(std::size_t(i)),
                     entryTimes.front().at(std::size_t(i)),
                     QStringLiteral("(%1 entries against %2)").arg(sizes.last()).arg(sizes.first()));
