@@ -1,6 +1,8 @@
 #include "ordinaryuser.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,9 +34,17 @@ OrdinaryUser::~OrdinaryUser()
 
 bool OrdinaryUser::cannotWrite(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    // access() would ask with the real identity, not the file system one:
+    // try it instead.
+    const bool directory = QFileInfo(path).isDir();
+    const QByteArray name =
+        QFile::encodeName(directory ? QDir(path).filePath(QStringLiteral(".probe")) : path);
+    const int fd = directory ? ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600)
+                             : ::open(name.constData(), O_WRONLY | O_APPEND);
     if (fd >= 0) {
         ::close(fd);
+        if (directory)
+            ::unlink(name.constData());
         return false;
     }
     return errno == EACCES || errno == EROFS || errno == EPERM;

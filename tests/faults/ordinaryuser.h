@@ -13,7 +13,8 @@ public:
     OrdinaryUser(const OrdinaryUser &) = delete;
     OrdinaryUser &operator=(const OrdinaryUser &) = delete;
 
-    // Whether a write to the path is refused now.
+    // Whether writing the file, or creating a file in the directory, is
+    // refused now.
     static bool cannotWrite(const QString &path);
 
 private:

@@ -271,11 +271,8 @@ void TestFaults::badFiles()
         std::optional<OrdinaryUser> user;
         if (readOnly) {
             user.emplace();
-            if (!OrdinaryUser::cannotWrite(file == QLatin1String("readonlyfile")
-                                               ? path
-                                               : dir.filePath(QStringLiteral("probe"))) &&
-                !(file == QLatin1String("readonlydir") &&
-                  !QFile(dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly))) {
+            if (!OrdinaryUser::cannotWrite(file == QLatin1String("readonlyfile") ? path
+                                                                                : dir.path())) {
                 user.reset();
                 QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                       QFile::ExeOwner);
