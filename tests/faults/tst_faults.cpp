@@ -54,8 +54,11 @@ QtMessageHandler previousHandler = nullptr;
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     logLines().append(text);
-    // The offscreen platform says this for every window; it tells nothing.
-    if (text.contains(QLatin1String("propagateSizeHints")))
+    // The offscreen platform says the first for every window; the test
+    // runner says the second for every click whose handler failed, which
+    // here is the point.
+    if (text.contains(QLatin1String("propagateSizeHints")) ||
+        text.contains(QLatin1String("not accepted by receiving widget")))
         return;
     if (previousHandler)
         previousHandler(type, context, text);
@@ -67,7 +70,7 @@ FaultTally &tally()
     return counts;
 }
 
-QString textWithout(const QString &text)
+QString printable(const QString &text)
 {
     // Keeps messages with control characters readable in failure output.
     QString shown;
@@ -296,7 +299,7 @@ void TestFaults::badFiles()
         }
         QVERIFY2(startBoxes.size() == (atStart.isEmpty() ? 0 : 1),
                  qPrintable(startBoxes.isEmpty() ? QStringLiteral("no box")
-                                                 : textWithout(startBoxes.first().text)));
+                                                 : printable(startBoxes.first().text)));
 
         // The program goes on: the next command runs, and fails only with a
         // message of the engine.
@@ -335,13 +338,13 @@ void TestFaults::badFiles()
         }
         QVERIFY2(failures == (thenMessage.isEmpty() ? 0 : 1),
                  qPrintable(thenBoxes.isEmpty() ? QStringLiteral("no box")
-                                                : textWithout(thenBoxes.last().text)));
+                                                : printable(thenBoxes.last().text)));
         // A window that went away, or an exception that escaped the default
         // handler, would end the run here.
         tally().add(group, QStringLiteral("crashed"), !driver.window()->isVisible());
         QVERIFY(driver.window()->isVisible());
         for (const auto &box : boxes.boxes())
-            shownTexts.append(textWithout(box.text));
+            shownTexts.append(printable(box.text));
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -366,6 +369,9 @@ void TestFaults::unreadableEntryIsNotOverwritten_data()
 void TestFaults::unreadableEntryIsNotOverwritten()
 {
     QFETCH(QString, fault);
+    const QString group = QStringLiteral("entry shown part way");
+    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("other texts written into it")});
+    tally().add(group, QStringLiteral("tried"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     if (fault == QLatin1String("class")) {
@@ -402,7 +408,9 @@ void TestFaults::unreadableEntryIsNotOverwritten()
     driver.modify();
     QCOMPARE(boxes.count(), 1); // no confirmation: nothing is about to be written
     QCOMPARE(driver.status(), QStringLiteral("当前函数未能完整读出，未修改"));
-    QCOMPARE(probe.snapshot(), before);
+    const bool overwritten = probe.snapshot() != before;
+    tally().add(group, QStringLiteral("other texts written into it"), overwritten);
+    QVERIFY(!overwritten);
 
     // Once an entry is shown whole again, modifying works as before.
     QVERIFY(driver.showFromIndex(QStringLiteral("Good")));
@@ -430,6 +438,9 @@ void TestFaults::schemaChangedMeanwhile()
 {
     QFETCH(QString, change);
     QFETCH(QString, message);
+    const QString group = QStringLiteral("table changed meanwhile");
+    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("shown or reported")});
+    tally().add(group, QStringLiteral("tried"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     buildDatabase(path, twoEntries());
@@ -456,6 +467,7 @@ void TestFaults::schemaChangedMeanwhile()
     QCOMPARE(boxes.count(), before + tableGone);
     if (!tableGone)
         QCOMPARE(driver.searchResults(), QStringList{QStringLiteral("Beta")});
+    tally().add(group, QStringLiteral("shown or reported"));
 }
 
 // The file is removed, or replaced by another, while the window is open.
@@ -545,6 +557,9 @@ void TestFaults::changedWhileConfirming()
 {
     QFETCH(QString, change);
     QFETCH(QString, message);
+    const QString group = QStringLiteral("changed while confirming");
+    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("written into another entry")});
+    tally().add(group, QStringLiteral("tried"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     buildDatabase(path, twoEntries());
@@ -571,8 +586,11 @@ void TestFaults::changedWhileConfirming()
         QCOMPARE(boxes.boxes().last().title, Title);
         QVERIFY2(boxes.boxes().last().text.contains(message), qPrintable(boxes.boxes().last().text));
         QCOMPARE(driver.status(), status);
-        for (const auto &row : after)
-            QVERIFY(row.value(QStringLiteral("explain")).toString() != QStringLiteral("新的说明"));
+        const bool elsewhere = std::any_of(after.cbegin(), after.cend(), [](const QVariantHash &row) {
+            return row.value(QStringLiteral("explain")).toString() == QStringLiteral("新的说明");
+        });
+        tally().add(group, QStringLiteral("written into another entry"), elsewhere);
+        QVERIFY(!elsewhere);
     }
 }
 
