@@ -32,6 +32,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace Fixtures;
 
@@ -150,6 +151,9 @@ void TestFaults::badFiles_data()
     QTest::newRow("missing") << "missing" << "startup" << "" << "search" << "unable to open";
     QTest::newRow("empty") << "empty" << "handler" << "no such table: winfun" << "search"
                            << "no such table: winfun";
+    QTest::newRow("a folder") << "folder" << "startup" << "" << "search" << "unable to open";
+    QTest::newRow("dangling link") << "dangling" << "startup" << "" << "search" << "unable to open";
+    QTest::newRow("a pipe") << "fifo" << "startup" << "" << "search" << "disk I/O error";
     QTest::newRow("random bytes") << "random" << "startup" << "" << "search"
                                   << "file is not a database";
     QTest::newRow("truncated") << "truncated" << "startup" << "" << "search" << "malformed";
@@ -191,6 +195,12 @@ void TestFaults::badFiles()
 
     if (file == QLatin1String("empty")) {
         writeBytes(path, {});
+    } else if (file == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lumidex.mdb")));
+    } else if (file == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.mdb")), path));
+    } else if (file == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else if (file == QLatin1String("random")) {
         QByteArray bytes(8192, Qt::Uninitialized);
         QRandomGenerator generator(8);
@@ -264,8 +274,12 @@ void TestFaults::badFiles()
                                   (fileOnly ? QFile::WriteOwner | QFile::WriteOther
                                             : QFileDevice::Permissions()));
     }
+    // A pipe is never read here: reading it would wait for a writer.
+    const auto contents = [&path] {
+        return QFileInfo(path).isFile() ? readBytes(path) : QByteArray();
+    };
     const bool existed = QFileInfo::exists(path);
-    const QByteArray before = readBytes(path);
+    const QByteArray before = contents();
 
     tally().add(group, QStringLiteral("tried"));
     int reported = 0, expected = 0;
@@ -350,7 +364,7 @@ void TestFaults::badFiles()
 
     // Nothing was written: a missing file stays missing, any other is
     // unchanged to the byte.
-    const bool damaged = QFileInfo::exists(path) != existed || readBytes(path) != before;
+    const bool damaged = QFileInfo::exists(path) != existed || contents() != before;
     tally().add(group, QStringLiteral("damaged"), damaged);
     QVERIFY(!damaged);
     QVERIFY2(reported == expected, qPrintable(shownTexts.join(QStringLiteral(" | "))));
@@ -943,16 +957,24 @@ void TestFaults::killedWriter()
                  qPrintable(pragma.value(0).toString()));
     }
     QMap<int, Expected> expected;
-    int next = 1, rounds = 0, returned = 0, hotJournals = 0, missing = 0, wrong = 0;
+    int next = 1, rounds = 0, returned = 0, hotJournals = 0, rolledBack = 0, missing = 0, wrong = 0;
     QRandomGenerator generator(42);
 
-    for (int round = 0; round < 10; ++round) {
+    // A journal whose first byte is zero was never made valid: a kill then
+    // came before the file itself was touched, and SQLite ignores it. A valid
+    // one means the file is being written.
+    const auto hotJournal = [&path] {
+        QFile journal(path + QStringLiteral("-journal"));
+        return journal.open(QIODevice::ReadOnly) && journal.size() > 0 &&
+               journal.read(1) != QByteArray(1, '\0');
+    };
+    for (int round = 0; round < 12; ++round) {
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(writerPath(), {QStringLiteral("write"), dir.path(), QString::number(next)});
         QVERIFY(writer.waitForStarted());
         // Let it run a varying number of operations, then kill it at a
-        // random moment of the next one.
+        // random moment of the next one, or while it writes the file.
         const int operations = 4 + int(generator.bounded(12));
         QByteArray output;
         QElapsedTimer timer;
@@ -961,7 +983,15 @@ void TestFaults::killedWriter()
             writer.waitForReadyRead(100);
             output += writer.readAllStandardOutput();
         }
-        QTest::qSleep(int(generator.bounded(15)));
+        if (round % 2 == 0) {
+            QTest::qSleep(int(generator.bounded(15)));
+        } else {
+            // Wait for the moment the file itself is being written.
+            QElapsedTimer watch;
+            watch.start();
+            while (!hotJournal() && watch.elapsed() < 2000) {
+            }
+        }
         ::kill(pid_t(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished(10000));
         output += writer.readAllStandardOutput();
@@ -969,7 +999,8 @@ void TestFaults::killedWriter()
         QVERIFY2(!output.contains("error"), output.constData());
         QVERIFY(!output.contains(Password.toUtf8()));
         ++rounds;
-        hotJournals += QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+        const bool hot = hotJournal();
+        hotJournals += hot;
 
         for (const QByteArray &line : output.split('\n')) {
             const QList<QByteArray> words = line.split(' ');
@@ -993,8 +1024,21 @@ void TestFaults::killedWriter()
             }
         }
 
+        // The program itself is the first to open the file after the kill:
+        // it finds the journal the writer left and undoes the unfinished
+        // write before it lists anything.
+        int listed = 0;
+        {
+            BoxRecorder boxes;
+            WindowDriver driver(dir.path());
+            QCOMPARE(boxes.count(), 0);
+            listed = int(driver.indexNames().size());
+        }
+        QVERIFY(!hotJournal());
+        rolledBack += hot;
         DatabaseProbe probe(path);
         QCOMPARE(probe.integrity(), QStringLiteral("ok"));
+        QCOMPARE(probe.value(QStringLiteral("SELECT count(*) FROM winfun")).toInt(), listed);
         for (auto it = expected.begin(); it != expected.end(); ++it) {
             const int n = it.key();
             Expected &e = it.value();
@@ -1030,7 +1074,8 @@ void TestFaults::killedWriter()
     }
     tally().add(group, QStringLiteral("rounds"), rounds);
     tally().add(group, QStringLiteral("writes returned"), returned);
-    tally().add(group, QStringLiteral("kills with a journal to roll back"), hotJournals);
+    tally().add(group, QStringLiteral("kills mid-write"), hotJournals);
+    tally().add(group, QStringLiteral("undone by the program at start"), rolledBack);
     tally().add(group, QStringLiteral("returned writes missing"), missing);
     tally().add(group, QStringLiteral("entries not as written"), wrong);
 }
