@@ -5,6 +5,9 @@
 
 #include <QMetaType>
 
+#include <cmath>
+#include <limits>
+
 QString DbField::asString() const
 {
     const QVariant v = m_query->value(m_index);
@@ -23,8 +26,17 @@ qint64 DbField::asInteger() const
     bool ok = false;
     qint64 number = 0;
     if (v.typeId() == QMetaType::Double) {
-        number = qRound64(v.toDouble());
-        ok = true;
+        // Rounding a number beyond the integers is undefined: such a number
+        // reads as the nearest integer there is, which means no category.
+        const double d = v.toDouble();
+        constexpr double Limit = 9.2e18;
+        ok = !std::isnan(d);
+        if (d >= Limit)
+            number = std::numeric_limits<qint64>::max();
+        else if (d <= -Limit)
+            number = std::numeric_limits<qint64>::min();
+        else if (ok)
+            number = qRound64(d);
     } else {
         number = v.toString().trimmed().toLongLong(&ok);
     }

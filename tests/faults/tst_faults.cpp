@@ -166,6 +166,7 @@ void TestFaults::badFiles_data()
                                     << "no such column: name";
     QTest::newRow("no recode column") << "norecode" << "" << "" << "show" << "recode";
     QTest::newRow("text in class") << "textclass" << "" << "" << "show" << "'kernel' ";
+    QTest::newRow("huge number in class") << "hugeclass" << "" << "" << "show" << "";
     QTest::newRow("number in win95") << "numberwin95" << "" << "" << "show" << "";
     QTest::newRow("null everywhere") << "nulls" << "" << "" << "show" << "";
     QTest::newRow("no key column, bookmark") << "noid" << "" << "" << "bookmark" << "结果不可更新";
@@ -254,6 +255,10 @@ void TestFaults::badFiles()
     } else if (file == QLatin1String("textclass")) {
         buildDatabase(path, {fixtureEntry(QStringLiteral("Alpha"),
                                           {{QStringLiteral("class"), QStringLiteral("kernel")}})});
+    } else if (file == QLatin1String("hugeclass")) {
+        // Far beyond any integer: no known category, like any other number
+        // outside the table.
+        buildDatabase(path, {fixtureEntry(QStringLiteral("Alpha"), {{QStringLiteral("class"), 1e300}})});
     } else if (file == QLatin1String("numberwin95")) {
         buildDatabase(path, {fixtureEntry(QStringLiteral("Alpha"), {{QStringLiteral("win95"), 1},
                                                                     {QStringLiteral("winnt"), 2.5}})});
@@ -324,6 +329,8 @@ void TestFaults::badFiles()
             const QStringList names = driver.indexNames();
             if (!names.isEmpty())
                 QVERIFY(driver.showFromIndex(names.first()));
+            if (file == QLatin1String("hugeclass"))
+                QCOMPARE(driver.fields().category, -1);
         } else if (then == QLatin1String("save")) {
             driver.startAdd();
             driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
