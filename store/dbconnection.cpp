@@ -2,8 +2,10 @@
 
 #include "connectionstring.h"
 #include "sqliteengine.h"
+#include "storeerror.h"
 
 #include <QAtomicInt>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -54,7 +56,10 @@ QSqlDatabase &DbConnection::ensureOpen()
     // row with the column count of the first preparation, past the end of
     // its buffer. A statement that reads the schema brings it up to date
     // before the caller's statement is prepared.
+    // Its failure (a lock that did not go) is the caller's failure: waiting
+    // again for the caller's statement would double the wait.
     QSqlQuery refresh(m_db);
-    refresh.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    if (!refresh.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")))
+        throw StoreError(SqliteEngine::message(refresh.lastError()));
     return m_db;
 }

@@ -781,8 +781,9 @@ void TestFaults::writeLock()
 
     QVERIFY(failure != shown.cend());
     QVERIFY2(failure->text.contains(QLatin1String("database is locked")), qPrintable(failure->text));
-    // The program waited for the lock to go, as long as its busy timeout.
-    QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
+    // The program waited for the lock to go, as long as its busy timeout,
+    // and only once (not once per statement of the command).
+    QVERIFY2(waited >= 4500 && waited < 9000, qPrintable(QString::number(waited)));
     tally().add(group, QStringLiteral("reported after the wait"));
 
     const bool halfWritten = probe.snapshot() != stored;
