@@ -106,6 +106,7 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void killedWriter();
+    void killedWriterReadOnlyAfter();
     void hostileTexts_data();
     void hostileTexts();
     void hostileTextsInStore_data();
@@ -1086,6 +1087,72 @@ void TestFaults::killedWriter()
     tally().add(group, QStringLiteral("undone by the program at start"), rolledBack);
     tally().add(group, QStringLiteral("returned writes missing"), missing);
     tally().add(group, QStringLiteral("entries not as written"), wrong);
+}
+
+// Killed while it wrote the file, and the file then cannot be written: the
+// unfinished write cannot be undone, so nothing of the file may be read.
+void TestFaults::killedWriterReadOnlyAfter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
+    buildDatabase(path, {});
+    const QString journalPath = path + QStringLiteral("-journal");
+    const auto hotJournal = [&journalPath] {
+        QFile journal(journalPath);
+        return journal.open(QIODevice::ReadOnly) && journal.size() > 0 &&
+               journal.read(1) != QByteArray(1, '\0');
+    };
+    bool hot = false;
+    for (int attempt = 0; attempt < 20 && !hot; ++attempt) {
+        QProcess writer;
+        writer.start(writerPath(), {QStringLiteral("write"), dir.path(), QString::number(attempt * 1000 + 1)});
+        QVERIFY(writer.waitForStarted());
+        QElapsedTimer watch;
+        watch.start();
+        while (!hotJournal() && watch.elapsed() < 2000) {
+        }
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished(10000));
+        hot = hotJournal();
+    }
+    if (!hot)
+        QSKIP("the writer was never caught while writing the file");
+
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther);
+    QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::ReadOther);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::ExeOther);
+    const QByteArray file = readBytes(path);
+    {
+        OrdinaryUser user;
+        if (!OrdinaryUser::cannotWrite(path)) {
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("cannot take away write access here");
+        }
+        BoxRecorder boxes;
+        WindowDriver driver(dir.path());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.boxes().first().text == StartupText ||
+                     boxes.boxes().first().title == Title,
+                 qPrintable(boxes.boxes().first().text));
+        QCOMPARE(driver.indexNames(), QStringList());
+        std::printf("  read-only after the kill: %s\n", qPrintable(boxes.boxes().first().text));
+    }
+    QCOMPARE(readBytes(path), file);
+    QVERIFY(hotJournal());
+
+    // Writable again, the program undoes the write at start.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        BoxRecorder boxes;
+        WindowDriver driver(dir.path());
+        QCOMPARE(boxes.count(), 0);
+    }
+    QVERIFY(!hotJournal());
+    DatabaseProbe probe(path);
+    QCOMPARE(probe.integrity(), QStringLiteral("ok"));
+    tally().add(QStringLiteral("killed writer"), QStringLiteral("left unreadable while it could not be undone"));
 }
 
 // ---------------------------------------------------------------------------
