@@ -163,9 +163,10 @@ bool FunctionStore::hasCurrentEntry() const
     const auto state = m_query1->state();
     if (state == DbQuery::State::Inserting || state == DbQuery::State::Editing)
         return true;
-    // Name lists carry no key: they hold no entry.
+    // Name lists carry the name alone: they hold no entry. An entry of a
+    // table without the key is still an entry; writing it fails and says so.
     return state == DbQuery::State::Browsing && !m_query1->isEmpty() && !m_query1->eof() &&
-           m_query1->hasField(QStringLiteral("id"));
+           m_query1->hasField(QStringLiteral("sign"));
 }
 
 void FunctionStore::UpdateCurrentEntry()
@@ -177,11 +178,7 @@ void FunctionStore::UpdateCurrentEntry()
 
 void FunctionStore::SetBookmark()
 {
-    // An entry read from a table without the key is still an entry: its post
-    // fails and says so, rather than the bookmark being listed and not stored.
-    const bool unkeyedEntry = m_query1->hasField(QStringLiteral("sign")) &&
-                              !m_query1->isEmpty() && !m_query1->eof();
-    if (!hasCurrentEntry() && !unkeyedEntry)
+    if (!hasCurrentEntry())
         return;
     m_query1->edit();
     m_query1->fieldByName(QStringLiteral("sign")).setAsBoolean(true);
