@@ -28,6 +28,7 @@ private slots:
     void typeAhead_data();
     void typeAhead();
     void indexShowNeedsSelection();
+    void listKeysAndClicks();
     void search();
     void searchByEnter();
     void searchFailureKeepsList();
@@ -54,32 +55,33 @@ void TestBrowsing::detailView_data()
     const QVariant null;
     QTest::newRow("kernel32 in capitals with blanks")
         << QVariantHash{{"libsclass", "  KERNEL32 "}} << 4 << 1 << true << true << "参数 E";
-    QTest::newRow("kernel32 with .dll") << QVariantHash{{"libsclass", "kernel32.dll"}} << -1 << 1
-                                        << true << true << "参数 E";
-    QTest::newRow("empty library") << QVariantHash{{"libsclass", ""}} << -1 << 1 << true << true
-                                   << "参数 E";
+    QTest::newRow("kernel32 with .dll")
+        << QVariantHash{{"libsclass", "kernel32.dll"}} << -1 << 1 << true << true << "参数 E";
+    QTest::newRow("empty library")
+        << QVariantHash{{"libsclass", ""}} << -1 << 1 << true << true << "参数 E";
     QTest::newRow("category 14") << QVariantHash{{"class", 14}} << 9 << 14 << true << true
                                  << "参数 E";
     QTest::newRow("category 15") << QVariantHash{{"class", 15}} << 9 << -1 << true << true
                                  << "参数 E";
     QTest::newRow("category -1") << QVariantHash{{"class", -1}} << 9 << -1 << true << true
                                  << "参数 E";
-    QTest::newRow("yes in small letters") << QVariantHash{{"win95", "yes"}, {"winnt", "YES"}} << 9
-                                          << 1 << false << false << "参数 E";
-    QTest::newRow("Yes with a blank") << QVariantHash{{"win95", "Yes "}, {"winnt", ""}} << 9 << 1
-                                      << false << false << "参数 E";
-    QTest::newRow("older notes, blank others")
-        << QVariantHash{{"others", " \r\n \t"}, {"returned", " A "}, {"parameter", "\r\nB\r\n"},
-                        {"other", "  C"}}
-        << 9 << 1 << true << true << "ABC";
+    QTest::newRow("yes in small letters")
+        << QVariantHash{{"win95", "yes"}, {"winnt", "YES"}} << 9 << 1 << false << false << "参数 E";
+    QTest::newRow("Yes with a blank")
+        << QVariantHash{{"win95", "Yes "}, {"winnt", ""}} << 9 << 1 << false << false << "参数 E";
+    QTest::newRow("older notes, blank others") << QVariantHash{{"others", " \r\n \t"},
+                                                               {"returned", " A "},
+                                                               {"parameter", "\r\nB\r\n"},
+                                                               {"other", "  C"}}
+                                               << 9 << 1 << true << true << "ABC";
     QTest::newRow("older notes, null others")
         << QVariantHash{{"others", null}, {"returned", null}, {"parameter", "P"}, {"other", null}}
         << 9 << 1 << true << true << "P";
     QTest::newRow("others hides older notes")
         << QVariantHash{{"others", "新"}, {"returned", "A"}, {"other", "C"}} << 9 << 1 << true
         << true << "新";
-    QTest::newRow("all notes empty") << QVariantHash{{"others", ""}, {"returned", ""}} << 9 << 1
-                                     << true << true << "";
+    QTest::newRow("all notes empty")
+        << QVariantHash{{"others", ""}, {"returned", ""}} << 9 << 1 << true << true << "";
     QTest::newRow("lines kept, blank lines at the ends trimmed")
         << QVariantHash{{"others", "\r\n\r\n第一行\r\n\r\n第三行  \r\n\r\n"}} << 9 << 1 << true
         << true << "第一行\n\n第三行";
@@ -94,9 +96,10 @@ void TestBrowsing::detailView()
     QFETCH(bool, winnt);
     QFETCH(QString, notes);
     columns.insert("others", columns.value("others", "参数 E"));
-    TestDatabase db({TestDatabase::entry("E", columns),
-                     TestDatabase::entry("Other", {{"libsclass", "gdi32"}, {"class", 4},
-                                                   {"win95", "No"}, {"winnt", "No"}})});
+    TestDatabase db(
+        {TestDatabase::entry("E", columns),
+         TestDatabase::entry(
+             "Other", {{"libsclass", "gdi32"}, {"class", 4}, {"win95", "No"}, {"winnt", "No"}})});
     FormDriver f(db.directory());
     // Show another entry first, so that nothing passes by chance.
     f.showEntry("Other");
@@ -173,11 +176,11 @@ void TestBrowsing::typeAhead_data()
         << names << QStringList{"GetWindowT", "<", "<", "<", "<", "<", "<", "<"}
         << QStringList{"GetWindowText", "GetWindow", "GetWindow", "GetWindow",
                        "GetWindow",     "GetWindow", "GetWindow", "GetB"};
-    QTest::newRow("letter case ignored") << names << QStringList{"sETw"}
-                                         << QStringList{"SetWindowText"};
+    QTest::newRow("letter case ignored")
+        << names << QStringList{"sETw"} << QStringList{"SetWindowText"};
     QTest::newRow("leading blank matches nothing") << names << QStringList{" G"} << QStringList{""};
-    QTest::newRow("only the first matches") << QStringList{"Alpha", "Beta", "Gamma"}
-                                            << QStringList{"a"} << QStringList{"Alpha"};
+    QTest::newRow("only the first matches")
+        << QStringList{"Alpha", "Beta", "Gamma"} << QStringList{"a"} << QStringList{"Alpha"};
     QTest::newRow("list of one") << QStringList{"Only"} << QStringList{"o"} << QStringList{"Only"};
 }
 
@@ -223,6 +226,46 @@ void TestBrowsing::indexShowNeedsSelection()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                        list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(f.child<QLineEdit>("Edit4")->text(), QStringLiteral("Alpha"));
+}
+
+void TestBrowsing::listKeysAndClicks()
+{
+    QList<QVariantHash> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.append(
+            TestDatabase::entry(QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0'))));
+    TestDatabase db(entries);
+    FormDriver f(db.directory());
+    auto *list = f.child<SortedListBox>("ListBox1");
+    const auto selected = [list] {
+        return list->itemIndex() < 0 ? QString() : list->item(list->itemIndex());
+    };
+
+    // A click selects the row under the mouse.
+    const QModelIndex third = list->model()->index(2, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(third).center());
+    QCOMPARE(selected(), QStringLiteral("Name002"));
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(selected(), QStringLiteral("Name003"));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(selected(), QStringLiteral("Name001"));
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(selected(), QStringLiteral("Name199"));
+    // The selected row is scrolled into view.
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(199, 0))));
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QVERIFY(list->itemIndex() < 199 && list->itemIndex() > 150);
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(selected(), QStringLiteral("Name000"));
+
+    // Type-ahead far down the list scrolls to the match.
+    f.child("Edit1")->setFocus();
+    QTest::keyClicks(f.child("Edit1"), "name150");
+    QCOMPARE(selected(), QStringLiteral("Name150"));
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(150, 0))));
 }
 
 void TestBrowsing::search()
@@ -408,7 +451,8 @@ void TestBrowsing::bookmarkFailureKeepsList()
 {
     TestDatabase db({TestDatabase::entry("Alpha"), TestDatabase::entry("Beta", {{"sign", true}})});
     FormDriver f(db.directory());
-    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON winfun BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    db.exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON winfun BEGIN SELECT RAISE(ABORT, 'refused'); END");
     f.showEntry("Alpha");
     setStatus(f, "先前的消息");
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(2);
