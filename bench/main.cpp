@@ -146,8 +146,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-template <typename T>
-T *child(QObject *parent, const char *name)
+template <typename T> T *child(QObject *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -191,16 +190,20 @@ double startupFigure(const Run &run, double emptyWindow)
 {
     const QString path = databasePath(run.dir);
     int count = 0;
-    const double program = timeMedian([&] {
-        TForm1 form(run.dir);
-        count = child<SortedListBox>(&form, "ListBox1")->count();
-    }, 3, 9, 3.0);
-    const double floor = timeMedian([&] {
-        RawDatabase db(path);
-        std::vector<std::string> names = db.texts("SELECT name FROM winfun");
-        std::vector<std::string> marked = db.texts("SELECT name FROM winfun WHERE sign=1");
-        count = int(names.size() + marked.size()) - int(marked.size());
-    }, 3, 9, 3.0);
+    const double program = timeMedian(
+        [&] {
+            TForm1 form(run.dir);
+            count = child<SortedListBox>(&form, "ListBox1")->count();
+        },
+        3, 9, 3.0);
+    const double floor = timeMedian(
+        [&] {
+            RawDatabase db(path);
+            std::vector<std::string> names = db.texts("SELECT name FROM winfun");
+            std::vector<std::string> marked = db.texts("SELECT name FROM winfun WHERE sign=1");
+            count = int(names.size() + marked.size()) - int(marked.size());
+        },
+        3, 9, 3.0);
     printFigure(QStringLiteral("start-up, window with both lists"), program, floor,
                 QStringLiteral("(%1 names; window alone on an empty file %2; goal <= 2x at 1M)")
                     .arg(count)
@@ -243,7 +246,8 @@ void typeAheadFigure(const Run &run)
         floorTimes.push_back(secondsSince(start));
     }
     printFigure(QStringLiteral("type-ahead, one FindInIndex lookup"), median(programTimes),
-                median(floorTimes), QStringLiteral("(goal < 20 µs and <= 3x)%1").arg(sink == 42 ? " " : ""));
+                median(floorTimes),
+                QStringLiteral("(goal < 20 µs and <= 3x)%1").arg(sink == 42 ? " " : ""));
 
     // A keystroke in Edit1: the change handled, the selection moved, the list
     // scrolled and painted.
@@ -281,7 +285,8 @@ void typeAheadFigure(const Run &run)
             const int row = list->itemIndex();
             if (expected >= 0 && row != expected)
                 ++wrong;
-            if (row >= 0 && !list->viewport()->rect().intersects(list->visualRect(model->index(row))))
+            if (row >= 0 &&
+                !list->viewport()->rect().intersects(list->visualRect(model->index(row))))
                 ++wrong;
             if (row != before && counter.paints == 0)
                 ++unpainted;
@@ -317,12 +322,16 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
     store.OpenStore();
     for (const SearchCase &c : cases) {
         // The store's part alone: SearchNames and reading the names.
-        const std::optional<QString> storeLibrary = c.filtered ? std::optional(library) : std::nullopt;
-        const std::optional<int> storeCategory = c.filtered ? std::optional(category) : std::nullopt;
-        const double storePart = timeMedian([&] {
-            store.SearchNames(c.keyword, storeLibrary, storeCategory);
-            store.readNames();
-        }, 1, 5, 1.0);
+        const std::optional<QString> storeLibrary =
+            c.filtered ? std::optional(library) : std::nullopt;
+        const std::optional<int> storeCategory =
+            c.filtered ? std::optional(category) : std::nullopt;
+        const double storePart = timeMedian(
+            [&] {
+                store.SearchNames(c.keyword, storeLibrary, storeCategory);
+                store.readNames();
+            },
+            1, 5, 1.0);
 
         edit->setText(c.keyword);
         libraries->setCurrentIndex(c.filtered ? libraries->findText(library) : 0);
@@ -330,9 +339,11 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
         button->click(); // warm
         const double program = timeMedian([&] { button->click(); }, 3, 7, 2.0);
 
-        QString sql = QStringLiteral("SELECT name FROM winfun WHERE (name LIKE ?1 OR \"explain\" LIKE ?1"
-                                     " OR other LIKE ?1 OR others LIKE ?1)");
-        std::vector<std::string> textParams = {(QLatin1Char('%') + c.keyword + QLatin1Char('%')).toStdString()};
+        QString sql =
+            QStringLiteral("SELECT name FROM winfun WHERE (name LIKE ?1 OR \"explain\" LIKE ?1"
+                           " OR other LIKE ?1 OR others LIKE ?1)");
+        std::vector<std::string> textParams = {
+            (QLatin1Char('%') + c.keyword + QLatin1Char('%')).toStdString()};
         std::vector<int> intParams;
         if (c.filtered) {
             sql += QStringLiteral(" AND libsclass=?2 AND class=?3");
@@ -341,16 +352,16 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
         }
         const QByteArray sqlText = sql.toUtf8();
         std::vector<std::string> found;
-        const double floor = timeMedian([&] {
-            found = floorDb.texts(sqlText.constData(), textParams, intParams);
-        }, 3, 7, 2.0);
+        const double floor = timeMedian(
+            [&] { found = floorDb.texts(sqlText.constData(), textParams, intParams); }, 3, 7, 2.0);
 
         // The same names, in the list's order.
         QStringList expected;
         for (const std::string &name : found)
             expected.append(QString::fromStdString(name));
-        std::sort(expected.begin(), expected.end(),
-                  [](const QString &a, const QString &b) { return NameListModel::compare(a, b) < 0; });
+        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+            return NameListModel::compare(a, b) < 0;
+        });
         bool same = results->count() == expected.size();
         for (int row = 0; same && row < results->count(); ++row)
             same = results->item(row) == expected.at(row);
@@ -388,7 +399,8 @@ std::vector<double> entryFigures(const Run &run)
         show->click();
         showTimes.push_back(secondsSince(start));
 
-        if (marks->names()->findPrefix(name) >= 0 && marks->item(marks->names()->findPrefix(name)) == name)
+        if (marks->names()->findPrefix(name) >= 0 &&
+            marks->item(marks->names()->findPrefix(name)) == name)
             continue; // already bookmarked
         start = Clock::now();
         bookmark->click();
@@ -422,12 +434,19 @@ std::vector<double> entryFigures(const Run &run)
         entry->fieldByName(QStringLiteral("class")).setAsString(QStringLiteral("1"));
         entry->fieldByName(QStringLiteral("win95")).setAsString(QStringLiteral("Yes"));
         entry->fieldByName(QStringLiteral("winnt")).setAsString(QStringLiteral("Yes"));
-        entry->fieldByName(QStringLiteral("explain")).setAsString(
-            QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。").arg(name).repeated(3));
-        entry->fieldByName(QStringLiteral("declare")).setAsString(
-            QStringLiteral("Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long").arg(name));
-        entry->fieldByName(QStringLiteral("others")).setAsString(QStringLiteral("hwnd：窗口句柄\r\n").repeated(15));
-        entry->fieldByName(QStringLiteral("recode")).setAsString(QStringLiteral("ret = %1(hwnd)\r\n").arg(name).repeated(25));
+        entry->fieldByName(QStringLiteral("explain"))
+            .setAsString(QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。")
+                             .arg(name)
+                             .repeated(3));
+        entry->fieldByName(QStringLiteral("declare"))
+            .setAsString(
+                QStringLiteral(
+                    "Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long")
+                    .arg(name));
+        entry->fieldByName(QStringLiteral("others"))
+            .setAsString(QStringLiteral("hwnd：窗口句柄\r\n").repeated(15));
+        entry->fieldByName(QStringLiteral("recode"))
+            .setAsString(QStringLiteral("ret = %1(hwnd)\r\n").arg(name).repeated(25));
         entry->post();
         saveTimes.push_back(secondsSince(start));
         const QVariant id = entry->fieldByName(QStringLiteral("id")).asInteger();
@@ -461,8 +480,9 @@ QString withoutIndex(const QString &cacheDir, const Run &run)
     QFile::copy(databasePath(run.dir), path + QStringLiteral(".new"));
     {
         RawDatabase db(path + QStringLiteral(".new"));
-        for (const char *sql : {"DROP TRIGGER winfun_search_insert", "DROP TRIGGER winfun_search_delete",
-                                "DROP TRIGGER winfun_search_update", "DROP TABLE winfun_search"})
+        for (const char *sql :
+             {"DROP TRIGGER winfun_search_insert", "DROP TRIGGER winfun_search_delete",
+              "DROP TRIGGER winfun_search_update", "DROP TABLE winfun_search"})
             db.texts(sql);
     }
     QFile::rename(path + QStringLiteral(".new"), path);
@@ -511,7 +531,8 @@ int main(int argc, char *argv[])
     QString phrase;
     {
         RawDatabase db(databasePath(runs.front().dir));
-        const std::vector<std::string> texts = db.texts("SELECT \"explain\" FROM winfun WHERE id=100");
+        const std::vector<std::string> texts =
+            db.texts("SELECT \"explain\" FROM winfun WHERE id=100");
         const QString text = texts.empty() ? QString() : QString::fromStdString(texts.front());
         for (qsizetype i = 0; i < text.size() && phrase.size() < 6; ++i) {
             const char16_t c = text.at(i).unicode();
@@ -522,14 +543,22 @@ int main(int argc, char *argv[])
         }
     }
     const QList<SearchCase> cases = {
-        {QStringLiteral("W"), false},      {QStringLiteral("Wn"), false},
-        {QStringLiteral("Mut"), false},    {QStringLiteral("Window"), false},
-        {QStringLiteral("MutexW"), false}, {QStringLiteral("NULL"), false},
-        {QStringLiteral("函数的"), false},  {phrase.left(1), false},
-        {phrase.left(2), false},           {phrase.left(3), false},
-        {phrase.left(6), false},           {QStringLiteral("W"), true},
-        {QStringLiteral("Mut"), true},     {QStringLiteral("Window"), true},
-        {phrase.left(2), true},            {phrase.left(3), true},
+        {QStringLiteral("W"), false},
+        {QStringLiteral("Wn"), false},
+        {QStringLiteral("Mut"), false},
+        {QStringLiteral("Window"), false},
+        {QStringLiteral("MutexW"), false},
+        {QStringLiteral("NULL"), false},
+        {QStringLiteral("函数的"), false},
+        {phrase.left(1), false},
+        {phrase.left(2), false},
+        {phrase.left(3), false},
+        {phrase.left(6), false},
+        {QStringLiteral("W"), true},
+        {QStringLiteral("Mut"), true},
+        {QStringLiteral("Window"), true},
+        {phrase.left(2), true},
+        {phrase.left(3), true},
     };
 
     const double emptyWindow = timeMedian([&] { TForm1 form(emptyDir); }, 5, 9, 1.0);
@@ -552,17 +581,19 @@ int main(int argc, char *argv[])
         const auto loaded = residentOf(app.applicationFilePath(), run.dir);
         const double perName =
             loaded.second > 0 ? double(loaded.first - empty.first) * 1024 / loaded.second : 0;
-        printLine(QStringLiteral("  index list memory: %1 bytes per name (%2 KB loaded, %3 KB empty; goal <= 48)")
-                      .arg(perName, 0, 'f', 1)
-                      .arg(loaded.first)
-                      .arg(empty.first));
+        printLine(
+            QStringLiteral(
+                "  index list memory: %1 bytes per name (%2 KB loaded, %3 KB empty; goal <= 48)")
+                .arg(perName, 0, 'f', 1)
+                .arg(loaded.first)
+                .arg(empty.first));
         printLine(QStringLiteral("  (this size took %1)").arg(formatTime(secondsSince(runStart))));
     }
 
     printLine(QStringLiteral("\none entry, largest size against smallest (goal: the same time)"));
-    const QStringList labels = {QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry + post"),
-                                QStringLiteral("bookmark (Button6)"),
-                                QStringLiteral("the saved name into ListBox1")};
+    const QStringList labels = {
+        QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry + post"),
+        QStringLiteral("bookmark (Button6)"), QStringLiteral("the saved name into ListBox1")};
     for (int i = 0; i < int(labels.size()); ++i)
         printFigure(labels.at(i), entryTimes.back().at(std::size_t(i)),
                     entryTimes.front().at(std::size_t(i)),

@@ -15,22 +15,23 @@
 namespace {
 
 const QStringList Verbs = {
-    "Get",  "Set",   "Create", "Delete",  "Enum",   "Find",   "Query", "Reg",    "Open",   "Close",
-    "Load", "Is",    "Draw",   "Show",    "Update", "Write",  "Read",  "Copy",   "Move",   "Post",
-    "Send", "Init",  "Free",   "Lock",    "Unlock", "Add",    "Remove", "Map",   "Wait",   "Release",
+    "Get",  "Set",  "Create", "Delete", "Enum",   "Find",  "Query",  "Reg",  "Open", "Close",
+    "Load", "Is",   "Draw",   "Show",   "Update", "Write", "Read",   "Copy", "Move", "Post",
+    "Send", "Init", "Free",   "Lock",   "Unlock", "Add",   "Remove", "Map",  "Wait", "Release",
 };
 const QStringList Nouns = {
-    "Window",  "Text",   "File",      "Key",      "Value",   "Device", "Context", "Object", "Message",
-    "Thread",  "Process", "Handle",   "Menu",     "Item",    "Font",   "Bitmap",  "Icon",   "Cursor",
-    "Rect",    "Region", "Clipboard", "Data",     "Info",    "Path",   "Name",    "Time",   "Event",
-    "Mutex",   "Printer", "Job",      "Service",  "Token",   "Module", "Resource", "String", "Dialog",
-    "Brush",   "Pen",    "Palette",   "Color",    "Mode",    "State",  "Pos",     "DC",     "Char",
+    "Window", "Text",    "File",      "Key",     "Value", "Device", "Context",  "Object", "Message",
+    "Thread", "Process", "Handle",    "Menu",    "Item",  "Font",   "Bitmap",   "Icon",   "Cursor",
+    "Rect",   "Region",  "Clipboard", "Data",    "Info",  "Path",   "Name",     "Time",   "Event",
+    "Mutex",  "Printer", "Job",       "Service", "Token", "Module", "Resource", "String", "Dialog",
+    "Brush",  "Pen",     "Palette",   "Color",   "Mode",  "State",  "Pos",      "DC",     "Char",
 };
 const QStringList Suffixes = {"", "", "", "A", "W", "Ex", "ExA", "ExW"};
 const QStringList Prefixes = {"", "", "", "", "", "Nt", "Rtl", "Sh", "WNet", "Crypt", "Gdi", "Dde"};
 const QStringList AsciiWords = {
-    "NULL", "TRUE", "FALSE", "HWND", "DWORD", "LPSTR", "Long", "String", "GetLastError", "0",
-    "ByVal", "Win32", "API", "BOOL", "UINT", "HANDLE", "WM_PAINT", "LPRECT", "HDC", "-1",
+    "NULL",   "TRUE",         "FALSE",    "HWND",   "DWORD", "LPSTR", "Long",
+    "String", "GetLastError", "0",        "ByVal",  "Win32", "API",   "BOOL",
+    "UINT",   "HANDLE",       "WM_PAINT", "LPRECT", "HDC",   "-1",
 };
 // A vocabulary of a few thousand words made of common characters, picked
 // with a skew (a few words in most texts, most words in few), as in real
@@ -38,12 +39,14 @@ const QStringList AsciiWords = {
 const QString CommonChars = QStringLiteral(
     "的函数获取指定窗口句柄返回值设置文本如果成功失败参数调用用于创建删除文件设备场景消息进程线程"
     "内存注册表字体位图对象互斥体信号量缓冲区长度字符串零非表示错误信息系统打印机菜单图标光标区域"
-    "颜色大小位置当前结构指针数据类型模式状态标志时间事件服务安全令牌模块资源对话框画笔刷调色板网络");
+    "颜色大小位置当前结构指针数据类型模式状态标志时间事件服务安全令牌模块资源对话框画笔刷调色板网"
+    "络");
 
 QStringList makeWords()
 {
     QRandomGenerator random(1);
-    QStringList words = {"的", "函数", "参数", "返回", "如果", "窗口", "句柄", "指定", "成功", "失败"};
+    QStringList words = {"的",   "函数", "参数", "返回", "如果",
+                         "窗口", "句柄", "指定", "成功", "失败"};
     QSet<QString> seen(words.begin(), words.end());
     while (words.size() < 4000) {
         const int length = 2 + (random.bounded(4) == 0 ? 1 : 0) + (random.bounded(8) == 0 ? 1 : 0);
@@ -106,7 +109,8 @@ public:
 
     QByteArray declaration(const QString &name, const QString &library)
     {
-        QString text = QStringLiteral("Declare Function %1 Lib \"%2\" Alias \"%1\" (").arg(name, library);
+        QString text =
+            QStringLiteral("Declare Function %1 Lib \"%2\" Alias \"%1\" (").arg(name, library);
         const int params = 1 + bounded(5);
         for (int i = 0; i < params; ++i)
             text += QStringLiteral("%1ByVal %2%3 As Long").arg(i ? ", " : "", pick(Nouns)).arg(i);
@@ -121,10 +125,20 @@ public:
         int line = 0;
         while (out.size() < bytes) {
             switch (bounded(4)) {
-            case 0: text += QStringLiteral("Dim %1%2 As Long\r\n").arg(pick(Nouns)).arg(line); break;
-            case 1: text += QStringLiteral("ret = %1(hwnd, %2)\r\n").arg(name).arg(line); break;
-            case 2: text += QStringLiteral("If ret = 0 Then MsgBox \"%1\"\r\n").arg(pickSkewed(ChineseWords)); break;
-            default: text += QStringLiteral("' %1%2\r\n").arg(pickSkewed(ChineseWords), pickSkewed(ChineseWords)); break;
+            case 0:
+                text += QStringLiteral("Dim %1%2 As Long\r\n").arg(pick(Nouns)).arg(line);
+                break;
+            case 1:
+                text += QStringLiteral("ret = %1(hwnd, %2)\r\n").arg(name).arg(line);
+                break;
+            case 2:
+                text += QStringLiteral("If ret = 0 Then MsgBox \"%1\"\r\n")
+                            .arg(pickSkewed(ChineseWords));
+                break;
+            default:
+                text += QStringLiteral("' %1%2\r\n")
+                            .arg(pickSkewed(ChineseWords), pickSkewed(ChineseWords));
+                break;
             }
             ++line;
             out = text.toUtf8();
@@ -151,7 +165,8 @@ void bindText(sqlite3_stmt *stmt, int index, const QByteArray &text)
 
 QString SyntheticDatabase::prepare(const QString &cacheDir, quint64 seed, int count)
 {
-    const QString dir = QDir(cacheDir).filePath(QStringLiteral("lumidex-bench-%1-%2").arg(seed).arg(count));
+    const QString dir =
+        QDir(cacheDir).filePath(QStringLiteral("lumidex-bench-%1-%2").arg(seed).arg(count));
     const QString path = QDir(dir).filePath(QStringLiteral("lumidex.mdb"));
     if (QFile::exists(path))
         return dir;
@@ -179,11 +194,12 @@ void SyntheticDatabase::generate(const QString &path, quint64 seed, int count)
     check(db, sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr,
                            nullptr, nullptr));
     sqlite3_stmt *insert = nullptr;
-    check(db, sqlite3_prepare_v2(db,
-                                 "INSERT INTO winfun (name, libsclass, class, win95, winnt, \"explain\","
-                                 " \"declare\", others, returned, parameter, other, recode, sign)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-                                 -1, &insert, nullptr));
+    check(db, sqlite3_prepare_v2(
+                  db,
+                  "INSERT INTO winfun (name, libsclass, class, win95, winnt, \"explain\","
+                  " \"declare\", others, returned, parameter, other, recode, sign)"
+                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+                  -1, &insert, nullptr));
 
     Writer writer(seed);
     const QStringList libraries = Catalog::libraries();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <QApplication>
 #include <QMessageBox>
-#include <exception>
 
 class HelpViewer;
 

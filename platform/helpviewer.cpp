@@ -33,8 +33,7 @@ private:
 QString collectionPathFor(const QString &helpFile)
 {
     const QString baseName = QFileInfo(helpFile).completeBaseName().toLower();
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(baseName + QStringLiteral(".qhc"));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(baseName + QStringLiteral(".qhc"));
 }
 
 } // namespace
@@ -119,13 +118,15 @@ void HelpViewer::showTopic(const QString &helpFile, int context)
     const QString id = QStringLiteral("context.%1").arg(context);
     const QList<QHelpLink> links = m_engine->documentsForIdentifier(id);
     if (links.isEmpty()) {
-        showMessage(QStringLiteral("帮助文件 %1 中没有上下文编号为 %2 的主题。").arg(name).arg(context));
+        showMessage(
+            QStringLiteral("帮助文件 %1 中没有上下文编号为 %2 的主题。").arg(name).arg(context));
         return;
     }
     const QUrl url = links.first().url;
     if (m_engine->fileData(url).isEmpty()) {
-        showMessage(
-            QStringLiteral("无法读取帮助文件 %1 中上下文编号为 %2 的主题。").arg(name).arg(context));
+        showMessage(QStringLiteral("无法读取帮助文件 %1 中上下文编号为 %2 的主题。")
+                        .arg(name)
+                        .arg(context));
         return;
     }
 

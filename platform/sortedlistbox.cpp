@@ -2,8 +2,8 @@
 
 #include "namelistmodel.h"
 
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 

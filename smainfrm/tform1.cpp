@@ -10,9 +10,7 @@
 #include <QScreen>
 
 TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
-    : QMainWindow(parent),
-      m_ui(std::make_unique<Ui::TForm1>()),
-      m_store(nullptr),
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_store(nullptr),
       m_shortcuts(nullptr)
 {
     m_ui->setupUi(this);
@@ -56,8 +54,7 @@ void TForm1::setupWindow()
     m_ui->ComboBox3->addItems(Catalog::libraries());
     m_ui->ComboBox2->addItem(QStringLiteral("所有分类"));
     m_ui->ComboBox2->addItems(Catalog::categories());
-    for (QComboBox *combo :
-         {m_ui->ComboBox1, m_ui->ComboBox2, m_ui->ComboBox3, m_ui->ComboBox4})
+    for (QComboBox *combo : {m_ui->ComboBox1, m_ui->ComboBox2, m_ui->ComboBox3, m_ui->ComboBox4})
         combo->setCurrentIndex(-1);
 
     m_ui->WebSite1->setText(QStringLiteral("关于") + QLatin1String(kWebSiteAddress) +

@@ -37,9 +37,8 @@ void TForm1::LoadDetailFields()
     m_ui->ComboBox4->setCurrentIndex(libraryIndex);
 
     const qint64 category = entry->fieldByName(QStringLiteral("class")).asInteger();
-    m_ui->ComboBox1->setCurrentIndex(category >= 0 && category < m_ui->ComboBox1->count()
-                                         ? int(category)
-                                         : -1);
+    m_ui->ComboBox1->setCurrentIndex(
+        category >= 0 && category < m_ui->ComboBox1->count() ? int(category) : -1);
 
     // Only the exact text counts: not "yes", not "Yes ".
     const QString yes = QStringLiteral("Yes");

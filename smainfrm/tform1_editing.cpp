@@ -11,7 +11,8 @@
 
 QString TForm1::declarationTemplate()
 {
-    return QStringLiteral("Declare Function 函数名 Lib \"库名\" Alias \"别名\" (参数) As 返回参数") +
+    return QStringLiteral(
+               "Declare Function 函数名 Lib \"库名\" Alias \"别名\" (参数) As 返回参数") +
            QStringLiteral("   申明中函数名和库名是必填项");
 }
 

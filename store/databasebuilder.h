@@ -1,8 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QSqlDatabase>
 #include <QVariantHash>
-#include <memory>
 
 class QSqlQuery;
 

@@ -16,7 +16,13 @@ class DbQuery : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Closed, Browsing, Inserting, Editing };
+    enum class State
+    {
+        Closed,
+        Browsing,
+        Inserting,
+        Editing
+    };
 
     DbQuery(DbConnection *connection, QObject *parent = nullptr);
     ~DbQuery() override;

@@ -21,11 +21,8 @@ const QString DriverAttributes = QStringLiteral(
 
 FunctionStore::FunctionStore(const QString &databaseDirectory, const QString &password,
                              QObject *parent)
-    : QObject(parent),
-      m_directory(databaseDirectory),
-      m_password(password),
-      m_connection(new DbConnection(this)),
-      m_query1(new DbQuery(m_connection, this)),
+    : QObject(parent), m_directory(databaseDirectory), m_password(password),
+      m_connection(new DbConnection(this)), m_query1(new DbQuery(m_connection, this)),
       m_query2(new DbQuery(m_connection, this))
 {
     m_connection->setObjectName(QStringLiteral("ADOConnection1"));
@@ -33,7 +30,8 @@ FunctionStore::FunctionStore(const QString &databaseDirectory, const QString &pa
     m_query2->setObjectName(QStringLiteral("ADOQuery2"));
     // Names never change once stored: a row under the same key with another
     // name is another entry.
-    m_query1->setUpdateTable(QStringLiteral("winfun"), QStringLiteral("id"), QStringLiteral("name"));
+    m_query1->setUpdateTable(QStringLiteral("winfun"), QStringLiteral("id"),
+                             QStringLiteral("name"));
 }
 
 FunctionStore::~FunctionStore()
@@ -51,7 +49,9 @@ QString FunctionStore::readDatabasePassword(const QString &directory)
     const QString ini = QDir(directory).filePath(QStringLiteral("lumidex.ini"));
     if (!QFileInfo::exists(ini))
         return {};
-    return QSettings(ini, QSettings::IniFormat).value(QStringLiteral("DatabasePassword")).toString();
+    return QSettings(ini, QSettings::IniFormat)
+        .value(QStringLiteral("DatabasePassword"))
+        .toString();
 }
 
 QString FunctionStore::composeConnectionString() const
@@ -140,7 +140,8 @@ void FunctionStore::SearchNames(const QString &keyword, const std::optional<QStr
     if (!indexQuery.isEmpty())
         m_query1->bindValue(QStringLiteral(":match"), indexQuery);
     if (!keyword.isEmpty())
-        m_query1->bindValue(QStringLiteral(":pattern"), QLatin1Char('%') + keyword + QLatin1Char('%'));
+        m_query1->bindValue(QStringLiteral(":pattern"),
+                            QLatin1Char('%') + keyword + QLatin1Char('%'));
     if (library)
         m_query1->bindValue(QStringLiteral(":library"), *library);
     if (category)

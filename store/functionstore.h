@@ -2,8 +2,8 @@
 
 #include "namelist.h"
 
-#include <QObject>
 #include <optional>
+#include <QObject>
 
 class DbConnection;
 class DbQuery;

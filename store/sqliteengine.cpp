@@ -45,14 +45,14 @@ QSqlDatabase open(const QString &connectionName, const QString &path, const char
 // more can be looked up; rows are kept in step by the triggers below. The
 // index stores no positions (detail=none): it only narrows the rows whose
 // text is then checked, and it costs a quarter of the space this way.
-const QString SearchIndexTable = QStringLiteral(
-    "CREATE VIRTUAL TABLE winfun_search USING fts5("
-    "name, \"explain\", other, others, content='winfun', content_rowid='id',"
-    " tokenize='trigram', detail='none', columnsize=0)");
-const QString SearchIndexInsert = QStringLiteral(
-    "CREATE TRIGGER winfun_search_insert AFTER INSERT ON winfun BEGIN"
-    " INSERT INTO winfun_search(rowid, name, \"explain\", other, others)"
-    " VALUES (new.id, new.name, new.\"explain\", new.other, new.others); END");
+const QString SearchIndexTable =
+    QStringLiteral("CREATE VIRTUAL TABLE winfun_search USING fts5("
+                   "name, \"explain\", other, others, content='winfun', content_rowid='id',"
+                   " tokenize='trigram', detail='none', columnsize=0)");
+const QString SearchIndexInsert =
+    QStringLiteral("CREATE TRIGGER winfun_search_insert AFTER INSERT ON winfun BEGIN"
+                   " INSERT INTO winfun_search(rowid, name, \"explain\", other, others)"
+                   " VALUES (new.id, new.name, new.\"explain\", new.other, new.others); END");
 const QString SearchIndexDelete = QStringLiteral(
     "CREATE TRIGGER winfun_search_delete AFTER DELETE ON winfun BEGIN"
     " INSERT INTO winfun_search(winfun_search, rowid, name, \"explain\", other, others)"
@@ -198,13 +198,14 @@ QString readTexts(QSqlDatabase &db, const QString &sql,
     sqlite3 *handle = handleOf(db);
     Statement statement;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement.stmt,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement.stmt, nullptr) !=
+        SQLITE_OK)
         failWith(handle);
     if (!statement.stmt || sqlite3_column_count(statement.stmt) < 1)
         throw StoreError(QStringLiteral("语句不返回数据: %1").arg(sql));
     for (const auto &[placeholder, value] : params) {
-        const int index = sqlite3_bind_parameter_index(statement.stmt, placeholder.toUtf8().constData());
+        const int index =
+            sqlite3_bind_parameter_index(statement.stmt, placeholder.toUtf8().constData());
         if (index == 0)
             throw StoreError(QStringLiteral("语句中没有参数 %1").arg(placeholder));
         if (bind(statement.stmt, index, value) != SQLITE_OK)
@@ -252,7 +253,8 @@ bool hasSearchIndex(QSqlDatabase &db)
 
 QString searchIndexCondition()
 {
-    return QStringLiteral("id IN (SELECT rowid FROM winfun_search WHERE winfun_search MATCH :match)");
+    return QStringLiteral(
+        "id IN (SELECT rowid FROM winfun_search WHERE winfun_search MATCH :match)");
 }
 
 bool searchIndexNarrows(QSqlDatabase &db, const QStringList &terms)

@@ -103,27 +103,70 @@ void TestCommands::copy_data()
     const QString f3 = QStringLiteral("F3:申明已经拷贝到剪切板上");
     const QString f4 = QStringLiteral("F4:实例已经拷贝到剪切板上");
     const QString declaration = QStringLiteral("Declare Function Beep Lib \"kernel32\" () As Long");
-    QTest::newRow("F3, empty") << "F3" << "" << "Memo1" << "" << "" << "Edit1" << QString() << none;
-    QTest::newRow("F4, empty") << "F4" << "" << "Memo3" << "" << "" << "Edit1" << QString() << none;
-    QTest::newRow("F3, blanks only")
-        << "F3" << "" << "Memo1" << "  \n  " << "" << "Memo4" << QString() << none;
-    QTest::newRow("F4, blanks and a tab only")
-        << "F4" << "" << "Memo3" << "\t\n \n" << "" << "Memo3" << QString() << none;
-    QTest::newRow("F3, blank lines first") << "F3" << "" << "Memo1" << "\n\n" + declaration << ""
-                                           << "Memo4" << "\n\n" + declaration << f3;
-    QTest::newRow("F3, focus in the memo")
-        << "F3" << "" << "Memo1" << declaration + "  \n" << "" << "Memo1" << declaration + "  \n"
-        << f3;
-    QTest::newRow("F4, shown and edited") << "F4" << "" << "Memo3" << QString() << "\nDim r  "
-                                          << "Edit1" << "例子 Beep\nDim r  " << f4;
-    QTest::newRow("F3, shown") << "F3" << "" << "Memo1" << QString() << "" << "Memo2"
+    QTest::newRow("F3, empty") << "F3"
+                               << ""
+                               << "Memo1"
+                               << ""
+                               << ""
+                               << "Edit1" << QString() << none;
+    QTest::newRow("F4, empty") << "F4"
+                               << ""
+                               << "Memo3"
+                               << ""
+                               << ""
+                               << "Edit1" << QString() << none;
+    QTest::newRow("F3, blanks only") << "F3"
+                                     << ""
+                                     << "Memo1"
+                                     << "  \n  "
+                                     << ""
+                                     << "Memo4" << QString() << none;
+    QTest::newRow("F4, blanks and a tab only") << "F4"
+                                               << ""
+                                               << "Memo3"
+                                               << "\t\n \n"
+                                               << ""
+                                               << "Memo3" << QString() << none;
+    QTest::newRow("F3, blank lines first") << "F3"
+                                           << ""
+                                           << "Memo1"
+                                           << "\n\n" + declaration << ""
+                                           << "Memo4"
+                                           << "\n\n" + declaration << f3;
+    QTest::newRow("F3, focus in the memo") << "F3"
+                                           << ""
+                                           << "Memo1" << declaration + "  \n"
+                                           << ""
+                                           << "Memo1" << declaration + "  \n"
+                                           << f3;
+    QTest::newRow("F4, shown and edited") << "F4"
+                                          << ""
+                                          << "Memo3" << QString() << "\nDim r  "
+                                          << "Edit1"
+                                          << "例子 Beep\nDim r  " << f4;
+    QTest::newRow("F3, shown") << "F3"
+                               << ""
+                               << "Memo1" << QString() << ""
+                               << "Memo2"
                                << "Declare Function Beep Lib \"user32\" () As Long" << f3;
-    QTest::newRow("menu N7") << "" << "N7" << "Memo1" << declaration << "" << "Edit1" << declaration
-                             << f3;
-    QTest::newRow("menu F1") << "" << "F1" << "Memo3" << "  Call Beep\n" << "" << "Memo1"
-                             << "  Call Beep\n" << f4;
-    QTest::newRow("menu N7, blanks only")
-        << "" << "N7" << "Memo1" << "\n \n" << "" << "Edit1" << QString() << none;
+    QTest::newRow("menu N7") << ""
+                             << "N7"
+                             << "Memo1" << declaration << ""
+                             << "Edit1" << declaration << f3;
+    QTest::newRow("menu F1") << ""
+                             << "F1"
+                             << "Memo3"
+                             << "  Call Beep\n"
+                             << ""
+                             << "Memo1"
+                             << "  Call Beep\n"
+                             << f4;
+    QTest::newRow("menu N7, blanks only") << ""
+                                          << "N7"
+                                          << "Memo1"
+                                          << "\n \n"
+                                          << ""
+                                          << "Edit1" << QString() << none;
 }
 
 void TestCommands::copy()
@@ -200,17 +243,42 @@ void TestCommands::help_data()
 
     const QString usage = QStringLiteral("如何使用 Lumidex");
     const QString rights = QStringLiteral("关于版权");
-    QTest::newRow("F1 in the index field") << "F1" << "" << "Edit1" << "context.1" << usage;
-    QTest::newRow("F1 in a memo") << "F1" << "" << "Memo1" << "context.1" << usage;
-    QTest::newRow("F1 in the name field") << "F1" << "" << "Edit4" << "context.1" << usage;
-    QTest::newRow("Ctrl+A in a memo") << "Ctrl+A" << "" << "Memo4" << "context.2" << rights;
-    QTest::newRow("Ctrl+A in the name field") << "Ctrl+A" << "" << "Edit4" << "context.2" << rights;
-    QTest::newRow("menu N2") << "" << "N2" << "Edit1" << "context.1" << usage;
-    QTest::newRow("menu N1") << "" << "N1" << "Edit1" << "context.2" << rights;
-    QTest::newRow("menu WebSite1") << "" << "WebSite1" << "Edit1" << "context.3"
-                                   << QStringLiteral("Lumidex 网站");
-    QTest::newRow("menu N12N1") << "" << "N12N1" << "Edit1" << "context.5"
-                                << QStringLiteral("1.2 版新增功能");
+    QTest::newRow("F1 in the index field") << "F1"
+                                           << ""
+                                           << "Edit1"
+                                           << "context.1" << usage;
+    QTest::newRow("F1 in a memo") << "F1"
+                                  << ""
+                                  << "Memo1"
+                                  << "context.1" << usage;
+    QTest::newRow("F1 in the name field") << "F1"
+                                          << ""
+                                          << "Edit4"
+                                          << "context.1" << usage;
+    QTest::newRow("Ctrl+A in a memo") << "Ctrl+A"
+                                      << ""
+                                      << "Memo4"
+                                      << "context.2" << rights;
+    QTest::newRow("Ctrl+A in the name field") << "Ctrl+A"
+                                              << ""
+                                              << "Edit4"
+                                              << "context.2" << rights;
+    QTest::newRow("menu N2") << ""
+                             << "N2"
+                             << "Edit1"
+                             << "context.1" << usage;
+    QTest::newRow("menu N1") << ""
+                             << "N1"
+                             << "Edit1"
+                             << "context.2" << rights;
+    QTest::newRow("menu WebSite1") << ""
+                                   << "WebSite1"
+                                   << "Edit1"
+                                   << "context.3" << QStringLiteral("Lumidex 网站");
+    QTest::newRow("menu N12N1") << ""
+                                << "N12N1"
+                                << "Edit1"
+                                << "context.5" << QStringLiteral("1.2 版新增功能");
 }
 
 void TestCommands::help()

@@ -7,9 +7,9 @@
 #include "formdriver.h"
 #include "helpviewer.h"
 #include "sortedlistbox.h"
-#include "tform1.h"
 #include "testdatabase.h"
 #include "testmain.h"
+#include "tform1.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -41,8 +41,7 @@ void type(QWidget *widget, const QString &text)
         else if (c.unicode() < 128)
             QTest::keyClick(widget, char(c.unicode()));
         else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
@@ -150,24 +149,27 @@ QList<QVariantHash> TestEditing::sample()
 {
     return {
         TestDatabase::entry("GetWindowText"),
-        TestDatabase::entry("Beep", {{"libsclass", "kernel32"},
-                                     {"class", 2},
-                                     {"winnt", "No"},
-                                     {"declare", "Declare Function Beep Lib \"kernel32\" () As Long"}}),
+        TestDatabase::entry("Beep",
+                            {{"libsclass", "kernel32"},
+                             {"class", 2},
+                             {"winnt", "No"},
+                             {"declare", "Declare Function Beep Lib \"kernel32\" () As Long"}}),
         TestDatabase::entry("Arc", {{"libsclass", "gdi32"},
                                     {"declare", "Declare Function Arc Lib \"gdi32\" () As Long"}}),
         // An older entry: its notes in three columns, a library spelled
         // otherwise than the list, a category beyond the list, a bookmark.
-        TestDatabase::entry("OldStyle", {{"libsclass", " USER32 "},
-                                         {"class", 20},
-                                         {"others", ""},
-                                         {"returned", "Long "},
-                                         {"parameter", " hWnd"},
-                                         {"other", "旧注释"},
-                                         {"sign", true},
-                                         {"declare", "Declare Function OldStyle Lib \"user32\" ()"}}),
-        TestDatabase::entry("OddLib", {{"libsclass", "odd32.dll"},
-                                       {"declare", "Declare Function OddLib Lib \"odd32.dll\" ()"}}),
+        TestDatabase::entry("OldStyle",
+                            {{"libsclass", " USER32 "},
+                             {"class", 20},
+                             {"others", ""},
+                             {"returned", "Long "},
+                             {"parameter", " hWnd"},
+                             {"other", "旧注释"},
+                             {"sign", true},
+                             {"declare", "Declare Function OldStyle Lib \"user32\" ()"}}),
+        TestDatabase::entry("OddLib",
+                            {{"libsclass", "odd32.dll"},
+                             {"declare", "Declare Function OddLib Lib \"odd32.dll\" ()"}}),
     };
 }
 
@@ -175,8 +177,9 @@ void TestEditing::typeNewEntry(FormDriver &f, const QString &name)
 {
     f.click("Button7");
     type(f.child("Edit4"), name);
-    retype(f.child<QPlainTextEdit>("Memo1"),
-           QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" () As Long").arg(name.trimmed()));
+    retype(
+        f.child<QPlainTextEdit>("Memo1"),
+        QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" () As Long").arg(name.trimmed()));
     type(f.child("Memo4"), QStringLiteral("新的说明"));
 }
 
@@ -193,20 +196,28 @@ void TestEditing::stateTable_data()
 
     const QString before = QStringLiteral("先前的消息");
     const auto ok = QMessageBox::Ok, cancel = QMessageBox::Cancel;
-    QTest::newRow("browse, add") << false << "Button7" << "" << ok << "" << "处于添加函数状态" << "add";
-    QTest::newRow("browse, modify, check fails")
-        << false << "Button8" << "fails" << ok << Mismatch << before << "browse";
-    QTest::newRow("browse, modify, refused")
-        << false << "APIU1" << "" << cancel << ConfirmModify << "当前修改已被取消" << "browse";
-    QTest::newRow("browse, modify, confirmed")
-        << false << "Button8" << "" << ok << ConfirmModify << "当前函数已被修改" << "browse";
-    QTest::newRow("add, save, check fails")
-        << true << "Button7" << "fails" << ok << EmptyName << before << "add";
-    QTest::newRow("add, save, refused")
-        << true << "Button7" << "" << cancel << ConfirmAdd << "当前添加已被取消" << "add";
-    QTest::newRow("add, save, confirmed")
-        << true << "Button7" << "" << ok << ConfirmAdd << "当前函数已保存" << "browse";
-    QTest::newRow("add, cancel") << true << "Button8" << "" << ok << "" << before << "browse";
+    QTest::newRow("browse, add") << false << "Button7"
+                                 << "" << ok << ""
+                                 << "处于添加函数状态"
+                                 << "add";
+    QTest::newRow("browse, modify, check fails") << false << "Button8"
+                                                 << "fails" << ok << Mismatch << before << "browse";
+    QTest::newRow("browse, modify, refused") << false << "APIU1"
+                                             << "" << cancel << ConfirmModify << "当前修改已被取消"
+                                             << "browse";
+    QTest::newRow("browse, modify, confirmed") << false << "Button8"
+                                               << "" << ok << ConfirmModify << "当前函数已被修改"
+                                               << "browse";
+    QTest::newRow("add, save, check fails") << true << "Button7"
+                                            << "fails" << ok << EmptyName << before << "add";
+    QTest::newRow("add, save, refused") << true << "Button7"
+                                        << "" << cancel << ConfirmAdd << "当前添加已被取消"
+                                        << "add";
+    QTest::newRow("add, save, confirmed") << true << "Button7"
+                                          << "" << ok << ConfirmAdd << "当前函数已保存"
+                                          << "browse";
+    QTest::newRow("add, cancel") << true << "Button8"
+                                 << "" << ok << "" << before << "browse";
 }
 
 void TestEditing::stateTable()
@@ -249,12 +260,13 @@ void TestEditing::stateTable()
         QCOMPARE(boxes.last().text, box);
         QCOMPARE(boxes.last().icon, QMessageBox::Information);
         const bool confirmation = box == ConfirmAdd || box == ConfirmModify;
-        QCOMPARE(boxes.last().buttons, confirmation ? (QMessageBox::Ok | QMessageBox::Cancel)
-                                                    : QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(boxes.last().buttons, confirmation
+                                           ? (QMessageBox::Ok | QMessageBox::Cancel)
+                                           : QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
-    const bool written = status == QStringLiteral("当前函数已被修改") ||
-                         status == QStringLiteral("当前函数已保存");
+    const bool written =
+        status == QStringLiteral("当前函数已被修改") || status == QStringLiteral("当前函数已保存");
     QCOMPARE(db.count(), written && adding ? 6 : 5);
     QCOMPARE(db.count("name='NewFunc'"), written && adding ? 1 : 0);
     if (written && !adding)
@@ -396,18 +408,21 @@ void TestEditing::checksFail_data()
     QTest::newRow("template unchanged, its own name")
         << true << "函数名" << tmpl << advapi << Mismatch;
     QTest::newRow("library in another case")
-        << true << "NewFunc" << "Declare Function NewFunc Lib \"User32\" ()" << user32 << Mismatch;
+        << true << "NewFunc"
+        << "Declare Function NewFunc Lib \"User32\" ()" << user32 << Mismatch;
     QTest::newRow("name in another case")
-        << true << "NewFunc" << "Declare Function newfunc Lib \"user32\" ()" << user32 << Mismatch;
-    QTest::newRow("duplicate")
-        << true << "Beep" << "Declare Function Beep Lib \"user32\" ()" << user32 << Duplicate;
+        << true << "NewFunc"
+        << "Declare Function newfunc Lib \"user32\" ()" << user32 << Mismatch;
+    QTest::newRow("duplicate") << true << "Beep"
+                               << "Declare Function Beep Lib \"user32\" ()" << user32 << Duplicate;
     QTest::newRow("duplicate with blanks, another case")
-        << true << "  bEEP  " << "Declare Function bEEP Lib \"user32\" ()" << user32 << Duplicate;
-    QTest::newRow("modify, declaration emptied") << false << "GetWindowText" << "" << user32
-                                                 << Mismatch;
+        << true << "  bEEP  "
+        << "Declare Function bEEP Lib \"user32\" ()" << user32 << Duplicate;
+    QTest::newRow("modify, declaration emptied") << false << "GetWindowText"
+                                                 << "" << user32 << Mismatch;
     QTest::newRow("modify, no library chosen")
-        << false << "GetWindowText" << "Declare Function GetWindowText Lib \"user32\" ()" << -1
-        << Mismatch;
+        << false << "GetWindowText"
+        << "Declare Function GetWindowText Lib \"user32\" ()" << -1 << Mismatch;
 }
 
 void TestEditing::checksFail()
@@ -460,9 +475,9 @@ void TestEditing::saveNewEntry_data()
     QTest::newRow("NT only, last category, first place")
         << "_lclose" << 12 << 14 << false << true
         << QStringList{"_lclose", "Arc", "Beep", "GetWindowText", "OddLib", "OldStyle"};
-    QTest::newRow("both, at the end") << "WriteFile" << 4 << 0 << true << true
-                                      << QStringList{"Arc",    "Beep",     "GetWindowText",
-                                                     "OddLib", "OldStyle", "WriteFile"};
+    QTest::newRow("both, at the end")
+        << "WriteFile" << 4 << 0 << true << true
+        << QStringList{"Arc", "Beep", "GetWindowText", "OddLib", "OldStyle", "WriteFile"};
 }
 
 void TestEditing::saveNewEntry()
@@ -485,8 +500,8 @@ void TestEditing::saveNewEntry()
     const QString trimmed = name.trimmed();
     // Blank lines and trailing blanks are stored as typed.
     const QString explain = QStringLiteral("\n第一行  \n\n第三行 ");
-    const QString declaration =
-        QStringLiteral("Declare Function %1 Lib \"%2\" ()  \n").arg(trimmed, libraries->currentText());
+    const QString declaration = QStringLiteral("Declare Function %1 Lib \"%2\" ()  \n")
+                                    .arg(trimmed, libraries->currentText());
     const QString notes = QStringLiteral("  hFile: 句柄\n\n");
     const QString example = QStringLiteral("\n\nCall %1()\n  ").arg(trimmed);
     type(f.child("Memo4"), explain);
@@ -507,7 +522,9 @@ void TestEditing::saveNewEntry()
 
     const QVariantHash row = db.row(trimmed);
     QVERIFY2(!row.isEmpty(), "the new entry was not stored");
-    const auto crlf = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1String("\r\n")); };
+    const auto crlf = [](QString text) {
+        return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    };
     QCOMPARE(row.value("name").toString(), trimmed);
     QCOMPARE(row.value("libsclass").toString(), libraries->currentText());
     QCOMPARE(row.value("class").toInt(), category);
@@ -582,9 +599,10 @@ void TestEditing::modifyWritesDetailColumns_data()
     QTest::addColumn<int>("storedCategory");
 
     // -2: the category list is left as the entry showed it (no selection).
-    QTest::newRow("category beyond the list kept, notes typed")
-        << -2 << "\n  新参数  \n" << "新参数" << -1;
-    QTest::newRow("category chosen, notes emptied") << 3 << "" << "LonghWnd旧注释" << 3;
+    QTest::newRow("category beyond the list kept, notes typed") << -2 << "\n  新参数  \n"
+                                                                << "新参数" << -1;
+    QTest::newRow("category chosen, notes emptied") << 3 << ""
+                                                    << "LonghWnd旧注释" << 3;
 }
 
 void TestEditing::modifyWritesDetailColumns()
@@ -633,7 +651,8 @@ void TestEditing::modifyWritesDetailColumns()
 
     // Shown again: trimmed texts, the notes from others or the older columns.
     f.showEntry("OldStyle");
-    QCOMPARE(f.child<QPlainTextEdit>("Memo4")->toPlainText(), QStringLiteral("说明 OldStyle  \n补充"));
+    QCOMPARE(f.child<QPlainTextEdit>("Memo4")->toPlainText(),
+             QStringLiteral("说明 OldStyle  \n补充"));
     QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), shownNotes);
 }
 
@@ -656,7 +675,8 @@ void TestEditing::modifyUnknownLibrary()
 
     // Once a library is chosen that the declaration names, it goes through.
     libraries->setCurrentText(QStringLiteral("user32"));
-    retype(f.child<QPlainTextEdit>("Memo1"), QStringLiteral("Declare Function OddLib Lib \"user32\" ()"));
+    retype(f.child<QPlainTextEdit>("Memo1"),
+           QStringLiteral("Declare Function OddLib Lib \"user32\" ()"));
     f.click("Button8");
     QCOMPARE(boxes.count(), 3);
     QCOMPARE(boxes.last().text, ConfirmModify);
@@ -730,7 +750,8 @@ void TestEditing::storeFails()
     db.exec("DROP TRIGGER refuse");
     f.click(adding ? "Button7" : "Button8");
     QCOMPARE(boxes.count(), 3);
-    QCOMPARE(f.status(), adding ? QStringLiteral("当前函数已保存") : QStringLiteral("当前函数已被修改"));
+    QCOMPARE(f.status(),
+             adding ? QStringLiteral("当前函数已保存") : QStringLiteral("当前函数已被修改"));
     QCOMPARE(modeOf(f), QStringLiteral("browse"));
     if (adding) {
         QCOMPARE(db.count(), 6);

@@ -111,16 +111,16 @@ void TestHelpViewer::reportsProblemsInItsWindow_data()
     QTest::addColumn<QByteArray>("fileContent"); // written as the collection when not empty
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("unknown context 4")
-        << "LUMIDEX.HLP" << 4 << QByteArray() << "帮助文件 LUMIDEX.HLP 中没有上下文编号为 4 的主题。";
-    QTest::newRow("negative context")
-        << "LUMIDEX.HLP" << -1 << QByteArray() << "帮助文件 LUMIDEX.HLP 中没有上下文编号为 -1 的主题。";
-    QTest::newRow("missing file")
-        << "MISSING.HLP" << 1 << QByteArray() << "找不到帮助文件 MISSING.HLP。";
+    QTest::newRow("unknown context 4") << "LUMIDEX.HLP" << 4 << QByteArray()
+                                       << "帮助文件 LUMIDEX.HLP 中没有上下文编号为 4 的主题。";
+    QTest::newRow("negative context") << "LUMIDEX.HLP" << -1 << QByteArray()
+                                      << "帮助文件 LUMIDEX.HLP 中没有上下文编号为 -1 的主题。";
+    QTest::newRow("missing file") << "MISSING.HLP" << 1 << QByteArray()
+                                  << "找不到帮助文件 MISSING.HLP。";
     QTest::newRow("no file name") << "" << 1 << QByteArray() << "没有指定帮助文件。";
-    QTest::newRow("not a help file") << "TST_HELPVIEWER_BROKEN.HLP" << 1
-                                     << QByteArray("this is not a help collection\n")
-                                     << "无法读取帮助文件 TST_HELPVIEWER_BROKEN.HLP。";
+    QTest::newRow("not a help file")
+        << "TST_HELPVIEWER_BROKEN.HLP" << 1 << QByteArray("this is not a help collection\n")
+        << "无法读取帮助文件 TST_HELPVIEWER_BROKEN.HLP。";
 }
 
 void TestHelpViewer::reportsProblemsInItsWindow()

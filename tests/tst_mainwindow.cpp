@@ -2,13 +2,13 @@
 // menu shortcuts, the tab order and the default exception handler.
 
 #include "boxanswerer.h"
-#include "helpviewer.h"
-#include "storeerror.h"
-#include "tform1.h"
 #include "formdriver.h"
+#include "helpviewer.h"
 #include "sortedlistbox.h"
+#include "storeerror.h"
 #include "testdatabase.h"
 #include "testmain.h"
+#include "tform1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,10 +51,8 @@ private:
 
 QList<QVariantHash> TestMainWindow::sample()
 {
-    return {TestDatabase::entry("GetWindowText", {{"sign", true}}),
-            TestDatabase::entry("beep"),
-            TestDatabase::entry("Arc", {{"sign", true}}),
-            TestDatabase::entry("_lopen")};
+    return {TestDatabase::entry("GetWindowText", {{"sign", true}}), TestDatabase::entry("beep"),
+            TestDatabase::entry("Arc", {{"sign", true}}), TestDatabase::entry("_lopen")};
 }
 
 void TestMainWindow::startupWithDatabase()
@@ -273,9 +271,12 @@ void TestMainWindow::pageCommands_data()
     QTest::newRow("Ctrl+N on the index page") << 0 << int(Qt::Key_N) << ctrl << 0 << before;
     QTest::newRow("Ctrl+S on the search page") << 1 << int(Qt::Key_S) << ctrl << 1 << before;
     QTest::newRow("Ctrl+I on the bookmarks page") << 2 << int(Qt::Key_I) << ctrl << 2 << before;
-    QTest::newRow("Ctrl+S from the index") << 0 << int(Qt::Key_S) << ctrl << 1 << "转到搜索页选项卡";
-    QTest::newRow("Ctrl+I from the index") << 0 << int(Qt::Key_I) << ctrl << 2 << "转到书签页选项卡";
-    QTest::newRow("Ctrl+N from the search") << 1 << int(Qt::Key_N) << ctrl << 0 << "转到索引页选项卡";
+    QTest::newRow("Ctrl+S from the index")
+        << 0 << int(Qt::Key_S) << ctrl << 1 << "转到搜索页选项卡";
+    QTest::newRow("Ctrl+I from the index")
+        << 0 << int(Qt::Key_I) << ctrl << 2 << "转到书签页选项卡";
+    QTest::newRow("Ctrl+N from the search")
+        << 1 << int(Qt::Key_N) << ctrl << 0 << "转到索引页选项卡";
     QTest::newRow("Ctrl+Shift+N is no shortcut")
         << 1 << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::ShiftModifier) << 1 << before;
 }
@@ -371,14 +372,15 @@ void TestMainWindow::tabOrder_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
-    const QStringList detail = {"Edit4", "ComboBox1", "CheckBox1", "Memo4", "CheckBox2", "Memo1",
-                                "Memo2", "Memo3", "Button7", "Button8", "ComboBox4"};
+    const QStringList detail = {"Edit4", "ComboBox1", "CheckBox1", "Memo4",   "CheckBox2", "Memo1",
+                                "Memo2", "Memo3",     "Button7",   "Button8", "ComboBox4"};
     QTest::newRow("index") << 0 << QStringList{"Button1", "Edit1"} + detail;
     QTest::newRow("search") << 1
-                            << QStringList{"Edit2", "ListBox2", "Button3", "ComboBox3", "ComboBox2"} +
+                            << QStringList{"Edit2", "ListBox2", "Button3", "ComboBox3",
+                                           "ComboBox2"} +
                                    detail;
-    QTest::newRow("bookmarks") << 2 << QStringList{"ListBox3", "Button4", "Button5", "Button6"} +
-                                           detail;
+    QTest::newRow("bookmarks") << 2
+                               << QStringList{"ListBox3", "Button4", "Button5", "Button6"} + detail;
 }
 
 void TestMainWindow::tabOrder()
@@ -406,11 +408,16 @@ void TestMainWindow::exceptionText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "no such table: winfun" << "no such table: winfun.";
-    QTest::newRow("full stop") << "done." << "done.";
-    QTest::newRow("Chinese") << "数据库已锁定" << "数据库已锁定.";
-    QTest::newRow("sorts before the stop") << "a-" << "a-";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "no such table: winfun"
+                            << "no such table: winfun.";
+    QTest::newRow("full stop") << "done."
+                               << "done.";
+    QTest::newRow("Chinese") << "数据库已锁定"
+                             << "数据库已锁定.";
+    QTest::newRow("sorts before the stop") << "a-"
+                                           << "a-";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMainWindow::exceptionText()

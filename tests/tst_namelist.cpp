@@ -35,7 +35,8 @@ void TestNameList::findPrefix_data()
     QTest::addColumn<int>("row");
 
     const QStringList names = {"GetDC", "GetDesktopWindow", "GetWindow", "GetWindowText", "Sleep"};
-    QTest::newRow("first and second match: second") << QStringList{"GetA", "GetB", "Set"} << "Get" << 1;
+    QTest::newRow("first and second match: second")
+        << QStringList{"GetA", "GetB", "Set"} << "Get" << 1;
     QTest::newRow("only the first matches") << QStringList{"GetA", "Set", "Show"} << "Get" << 0;
     QTest::newRow("a later run") << names << "GetWindow" << 2;
     QTest::newRow("longer prefix") << names << "getwindowt" << 3;

@@ -179,31 +179,32 @@ void TestStore::search_data()
     QTest::addColumn<QStringList>("expected");
 
     const QVariant none;
-    const QStringList all = {"CreateFile", "GetTickCount", "GetWindowText", "OldNotes",
+    const QStringList all = {"CreateFile", "GetTickCount",  "GetWindowText", "OldNotes",
                              "Other'Name", "SetWindowText", "Unfiled"};
     QTest::newRow("nothing given finds all") << QString() << none << none << all;
-    QTest::newRow("in name, any case") << "windowtext" << none << none
-                                       << QStringList{"GetWindowText", "SetWindowText"};
+    QTest::newRow("in name, any case")
+        << "windowtext" << none << none << QStringList{"GetWindowText", "SetWindowText"};
     QTest::newRow("in explain") << "毫秒" << none << none << QStringList{"GetTickCount"};
     QTest::newRow("in other") << "旧注释" << none << none << QStringList{"OldNotes"};
     QTest::newRow("in others") << "句柄" << none << none << QStringList{"GetWindowText"};
     QTest::newRow("only in declare") << "Alias" << none << none << QStringList{};
     QTest::newRow("only in recode") << "MsgBox" << none << none << QStringList{};
     QTest::newRow("percent wildcard") << "Get%Text" << none << none << QStringList{"GetWindowText"};
-    QTest::newRow("underscore wildcard") << "G_tTick" << none << none << QStringList{"GetTickCount"};
+    QTest::newRow("underscore wildcard")
+        << "G_tTick" << none << none << QStringList{"GetTickCount"};
     QTest::newRow("apostrophe") << "r'N" << none << none << QStringList{"Other'Name"};
     QTest::newRow("quote") << "\" OR 1=1" << none << none << QStringList{};
     QTest::newRow("library") << QString() << QVariant("user32") << none
                              << QStringList{"GetWindowText", "SetWindowText"};
-    QTest::newRow("library with .dll is another text") << QString() << QVariant("kernel32.dll")
-                                                        << none << QStringList{};
-    QTest::newRow("library case ignored") << QString() << QVariant("KERNEL32") << none
-                                          << QStringList{"CreateFile", "GetTickCount"};
+    QTest::newRow("library with .dll is another text")
+        << QString() << QVariant("kernel32.dll") << none << QStringList{};
+    QTest::newRow("library case ignored")
+        << QString() << QVariant("KERNEL32") << none << QStringList{"CreateFile", "GetTickCount"};
     QTest::newRow("category 0") << QString() << none << QVariant(0) << QStringList{"Other'Name"};
     QTest::newRow("all filters") << "Get" << QVariant("kernel32") << QVariant(2)
                                  << QStringList{"GetTickCount"};
-    QTest::newRow("no selection in the filters") << QString() << QVariant(QString()) << QVariant(-2)
-                                                 << QStringList{};
+    QTest::newRow("no selection in the filters")
+        << QString() << QVariant(QString()) << QVariant(-2) << QStringList{};
 }
 
 void TestStore::search()
@@ -216,10 +217,14 @@ void TestStore::search()
     TestDatabase db({
         e("GetWindowText", {{"others", "hwnd：窗口句柄"}, {"class", 1}}),
         e("SetWindowText", {{"class", 1}}),
-        e("GetTickCount", {{"libsclass", "kernel32"}, {"class", 2}, {"explain", "返回毫秒数"},
+        e("GetTickCount", {{"libsclass", "kernel32"},
+                           {"class", 2},
+                           {"explain", "返回毫秒数"},
                            {"recode", "MsgBox GetTickCount"}}),
         e("CreateFile", {{"libsclass", "kernel32"}, {"class", 9}}),
-        e("OldNotes", {{"libsclass", "gdi32"}, {"others", QVariant()}, {"other", "旧注释"},
+        e("OldNotes", {{"libsclass", "gdi32"},
+                       {"others", QVariant()},
+                       {"other", "旧注释"},
                        {"explain", QVariant()}}),
         e("Other'Name", {{"libsclass", "user32.dll"}, {"class", 0}}),
         e("Unfiled", {{"libsclass", QVariant()}, {"class", -1}}),
@@ -268,7 +273,8 @@ void TestStore::insertEntry()
 
 void TestStore::updateWritesThatRowOnly()
 {
-    TestDatabase db({e(QStringLiteral("Twin")), e(QStringLiteral("Twin")), e(QStringLiteral("Other"))});
+    TestDatabase db(
+        {e(QStringLiteral("Twin")), e(QStringLiteral("Twin")), e(QStringLiteral("Other"))});
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
     store.OpenEntryByName(QStringLiteral("twin"));
@@ -284,7 +290,8 @@ void TestStore::updateWritesThatRowOnly()
         QCOMPARE(row.value("others").toString(),
                  written ? QStringLiteral("改过") : QStringLiteral("参数 Twin"));
     }
-    QCOMPARE(db.row(QStringLiteral("Other")).value("others").toString(), QStringLiteral("参数 Other"));
+    QCOMPARE(db.row(QStringLiteral("Other")).value("others").toString(),
+             QStringLiteral("参数 Other"));
 }
 
 void TestStore::writesWithoutCurrentEntry()
@@ -349,7 +356,8 @@ void TestStore::failedPostKeepsRow()
     store.ADOQuery1()->fieldByName(QStringLiteral("explain")).setAsString(QStringLiteral("new"));
     QVERIFY_THROWS_EXCEPTION(StoreError, store.ADOQuery1()->post());
     QCOMPARE(store.ADOQuery1()->state(), DbQuery::State::Editing);
-    QCOMPARE(db.row(QStringLiteral("Alpha")).value("explain").toString(), QStringLiteral("说明 Alpha"));
+    QCOMPARE(db.row(QStringLiteral("Alpha")).value("explain").toString(),
+             QStringLiteral("说明 Alpha"));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -20,9 +20,44 @@ namespace {
 // non-ASCII does not, the index folds both), the wildcards, quotes, FTS
 // query syntax, Chinese (three bytes each), a character outside the BMP.
 const QStringList Pieces = {
-    "a",   "b",   "c",  "A",    "B",  "C",  "é",   "É",   "中",  "文",  "字",   "'",
-    "\"",  "%",   "_",  "-",    "*",  " ",  "AND", "OR",  "NEAR", "NOT", "𝄞",  "ab",
-    "abc", "中文字", ":", "(",   ")",  "^",  "+",   "ß",   "ẞ",   "K",  "\u212a", "k",  QStringLiteral("\ufeff"), "\ufffd",
+    "a",
+    "b",
+    "c",
+    "A",
+    "B",
+    "C",
+    "é",
+    "É",
+    "中",
+    "文",
+    "字",
+    "'",
+    "\"",
+    "%",
+    "_",
+    "-",
+    "*",
+    " ",
+    "AND",
+    "OR",
+    "NEAR",
+    "NOT",
+    "𝄞",
+    "ab",
+    "abc",
+    "中文字",
+    ":",
+    "(",
+    ")",
+    "^",
+    "+",
+    "ß",
+    "ẞ",
+    "K",
+    "\u212a",
+    "k",
+    QStringLiteral("\ufeff"),
+    "\ufffd",
 };
 const QStringList Libraries = {"user32", "kernel32", "gdi32"};
 
@@ -104,18 +139,30 @@ void TestSearchIndex::indexQuery_data()
 {
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("query");
-    QTest::newRow("short runs only") << "ab%cd_ef" << "";
-    QTest::newRow("two Chinese characters") << "中文" << "";
-    QTest::newRow("three Chinese characters") << "中文字" << "\"中文字\"";
-    QTest::newRow("trigrams of a run") << "abcd" << "\"abc\" AND \"bcd\"";
-    QTest::newRow("runs between wildcards") << "Get%Text_x" << "\"Get\" AND \"Tex\" AND \"ext\"";
-    QTest::newRow("quote doubled") << "a\"b" << "\"a\"\"b\"";
-    QTest::newRow("query syntax is text") << "AND" << "\"AND\"";
-    QTest::newRow("outside the BMP counts once") << "a𝄞b" << "\"a𝄞b\"";
-    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "abc" << "";
-    QTest::newRow("NUL") << QString("abc") + QChar(0) + "def" << "";
-    QTest::newRow("repeated trigram once") << "aaaa" << "\"aaa\"";
-    QTest::newRow("byte order mark kept") << QStringLiteral("\ufeffab") << QStringLiteral("\"\ufeffab\"");
+    QTest::newRow("short runs only") << "ab%cd_ef"
+                                     << "";
+    QTest::newRow("two Chinese characters") << "中文"
+                                            << "";
+    QTest::newRow("three Chinese characters") << "中文字"
+                                              << "\"中文字\"";
+    QTest::newRow("trigrams of a run") << "abcd"
+                                       << "\"abc\" AND \"bcd\"";
+    QTest::newRow("runs between wildcards") << "Get%Text_x"
+                                            << "\"Get\" AND \"Tex\" AND \"ext\"";
+    QTest::newRow("quote doubled") << "a\"b"
+                                   << "\"a\"\"b\"";
+    QTest::newRow("query syntax is text") << "AND"
+                                          << "\"AND\"";
+    QTest::newRow("outside the BMP counts once") << "a𝄞b"
+                                                 << "\"a𝄞b\"";
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "abc"
+                                    << "";
+    QTest::newRow("NUL") << QString("abc") + QChar(0) + "def"
+                         << "";
+    QTest::newRow("repeated trigram once") << "aaaa"
+                                           << "\"aaa\"";
+    QTest::newRow("byte order mark kept")
+        << QStringLiteral("\ufeffab") << QStringLiteral("\"\ufeffab\"");
 }
 
 void TestSearchIndex::indexQuery()
@@ -130,7 +177,8 @@ QStringList TestSearchIndex::plain(TestDatabase &db, const QString &keyword, con
     QStringList conditions;
     QVariantHash bindings;
     if (!keyword.isEmpty()) {
-        conditions.append("(name LIKE :p OR \"explain\" LIKE :p OR other LIKE :p OR others LIKE :p)");
+        conditions.append(
+            "(name LIKE :p OR \"explain\" LIKE :p OR other LIKE :p OR others LIKE :p)");
         bindings.insert(":p", QString('%' + keyword + '%'));
     }
     if (filters.library) {
@@ -205,10 +253,34 @@ void TestSearchIndex::sameAsPlainStatement()
     QVERIFY(store.usesSearchIndex());
     compareMany(*m_db, store, 2000);
     // The edge cases named, with and without filters.
-    for (const QString keyword :
-         {"中文字", "中文", "中", "a'b", "'", "\"", "\"\"", "AND", "OR b", "NEAR(a b)", "-a", "a*",
-          "%", "_", "%%%", "___", "a%b%c", "abc%", "ÉÉÉ", "ééé", "KKK", "\u212a\u212a\u212a", "ß",
-          "𝄞𝄞𝄞", "only in the declaration", "only in the example", "n1", "N12"}) {
+    for (const QString keyword : {"中文字",
+                                  "中文",
+                                  "中",
+                                  "a'b",
+                                  "'",
+                                  "\"",
+                                  "\"\"",
+                                  "AND",
+                                  "OR b",
+                                  "NEAR(a b)",
+                                  "-a",
+                                  "a*",
+                                  "%",
+                                  "_",
+                                  "%%%",
+                                  "___",
+                                  "a%b%c",
+                                  "abc%",
+                                  "ÉÉÉ",
+                                  "ééé",
+                                  "KKK",
+                                  "\u212a\u212a\u212a",
+                                  "ß",
+                                  "𝄞𝄞𝄞",
+                                  "only in the declaration",
+                                  "only in the example",
+                                  "n1",
+                                  "N12"}) {
         for (const Filters &filters : {Filters{}, Filters{QString("user32"), 1}}) {
             QCOMPARE(searched(store, keyword, filters), plain(*m_db, keyword, filters));
         }
@@ -232,7 +304,8 @@ void TestSearchIndex::fileWithoutIndex()
     store.OpenStore();
     QVERIFY(!store.usesSearchIndex());
     compareMany(older, store, 300);
-    QVERIFY(older.rows("SELECT name FROM sqlite_master WHERE name LIKE 'winfun_search%'").isEmpty());
+    QVERIFY(
+        older.rows("SELECT name FROM sqlite_master WHERE name LIKE 'winfun_search%'").isEmpty());
 }
 
 namespace {
@@ -241,7 +314,8 @@ QList<QVariantHash> alphaAndOthers()
 {
     QList<QVariantHash> entries = {TestDatabase::entry("Alpha", {{"explain", "old words"}})};
     for (int i = 0; i < 30; ++i)
-        entries.append(TestDatabase::entry(QStringLiteral("Other%1").arg(i), {{"explain", "common"}}));
+        entries.append(
+            TestDatabase::entry(QStringLiteral("Other%1").arg(i), {{"explain", "common"}}));
     return entries;
 }
 } // namespace
@@ -299,8 +373,21 @@ void TestSearchIndex::indexIsConsulted()
 // case, NUL and characters beyond ASCII that fold to ASCII letters.
 void TestSearchIndex::resultListOrder()
 {
-    const QStringList parts = {"a", "A", "b", "_", "z", "Z", "\u212a", "k", "K", "é", "中",
-                               QString(QChar(0)), "GetWindowTextLength", "getwindow", "𝄞"};
+    const QStringList parts = {"a",
+                               "A",
+                               "b",
+                               "_",
+                               "z",
+                               "Z",
+                               "\u212a",
+                               "k",
+                               "K",
+                               "é",
+                               "中",
+                               QString(QChar(0)),
+                               "GetWindowTextLength",
+                               "getwindow",
+                               "𝄞"};
     QRandomGenerator random(5);
     QStringList names;
     for (int i = 0; i < 20000; ++i) {
