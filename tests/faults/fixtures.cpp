@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "databasebuilder.h"
+#include "testdatabase.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -11,30 +11,9 @@ namespace Fixtures {
 
 QVariantHash fixtureEntry(const QString &name, const QVariantHash &values)
 {
-    QVariantHash result = {
-        {QStringLiteral("name"), name},
-        {QStringLiteral("libsclass"), QStringLiteral("user32")},
-        {QStringLiteral("class"), 1},
-        {QStringLiteral("win95"), QStringLiteral("Yes")},
-        {QStringLiteral("winnt"), QStringLiteral("No")},
-        {QStringLiteral("explain"), QStringLiteral("说明 ") + name},
-        {QStringLiteral("declare"),
-         QStringLiteral("Declare Function %1 Lib \"user32\" () As Long").arg(name)},
-        {QStringLiteral("others"), QStringLiteral("参数 ") + name},
-        {QStringLiteral("recode"), QStringLiteral("例子 ") + name},
-        {QStringLiteral("sign"), false},
-    };
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        result.insert(it.key(), it.value());
-    return result;
-}
-
-void buildDatabase(const QString &path, const QList<QVariantHash> &entries)
-{
-    DatabaseBuilder builder(path);
-    for (const QVariantHash &entry : entries)
-        builder.addEntry(entry);
-    builder.commit();
+    QVariantHash overrides = {{QStringLiteral("winnt"), QStringLiteral("No")}};
+    overrides.insert(values);
+    return TestDatabase::entry(name, overrides);
 }
 
 QList<QVariantHash> twoEntries()
@@ -59,7 +38,8 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 void buildWithSql(const QString &path, const QStringList &statements)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
         db.setDatabaseName(path);
         if (!db.open())
             qFatal("cannot create %s", qPrintable(path));

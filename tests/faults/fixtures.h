@@ -8,10 +8,9 @@
 // the store's own connection.
 namespace Fixtures {
 
-// A short entry with the given name and values over the defaults.
+// A short entry with the given name and values over the defaults; unlike
+// the shared entry, not marked for NT.
 QVariantHash fixtureEntry(const QString &name, const QVariantHash &values = {});
-// A database with the program's schema, as the program's tools write it.
-void buildDatabase(const QString &path, const QList<QVariantHash> &entries);
 // A database made with plain SQL, as another program would leave it.
 void buildWithSql(const QString &path, const QStringList &statements);
 // The two entries most cases start from; Alpha is bookmarked.

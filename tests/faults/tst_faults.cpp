@@ -4,7 +4,7 @@
 // and leave the file intact. The figures per group are printed at the end.
 
 #include "application.h"
-#include "boxrecorder.h"
+#include "boxanswerer.h"
 #include "databasebuilder.h"
 #include "databaseprobe.h"
 #include "dbquery.h"
@@ -13,6 +13,7 @@
 #include "functionstore.h"
 #include "ordinaryuser.h"
 #include "smalldisk.h"
+#include "testdatabase.h"
 #include "tform1.h"
 #include "text.h"
 #include "windowdriver.h"
@@ -214,7 +215,7 @@ void TestFaults::badFiles()
         for (int i = 0; i < 400; ++i)
             entries.append(fixtureEntry(QStringLiteral("Entry%1").arg(i),
                                         {{QStringLiteral("explain"), QString(500, u'长')}}));
-        buildDatabase(path, entries);
+        TestDatabase::build(path, entries);
         const QByteArray whole = readBytes(path);
         writeBytes(path, whole.left(whole.size() / 2));
     } else if (file == QLatin1String("jet")) {
@@ -254,21 +255,24 @@ void TestFaults::badFiles()
                       QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Alpha', 1)"),
                       QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Beta', 0)")});
     } else if (file == QLatin1String("textclass")) {
-        buildDatabase(path, {fixtureEntry(QStringLiteral("Alpha"),
+        TestDatabase::build(path,
+                            {fixtureEntry(QStringLiteral("Alpha"),
                                           {{QStringLiteral("class"), QStringLiteral("kernel")}})});
     } else if (file == QLatin1String("hugeclass")) {
         // Far beyond any integer: no known category, like any other number
         // outside the table.
-        buildDatabase(path, {fixtureEntry(QStringLiteral("Alpha"), {{QStringLiteral("class"), 1e300}})});
+        TestDatabase::build(
+            path, {fixtureEntry(QStringLiteral("Alpha"), {{QStringLiteral("class"), 1e300}})});
     } else if (file == QLatin1String("numberwin95")) {
-        buildDatabase(path, {fixtureEntry(QStringLiteral("Alpha"), {{QStringLiteral("win95"), 1},
-                                                                    {QStringLiteral("winnt"), 2.5}})});
+        TestDatabase::build(
+            path, {fixtureEntry(QStringLiteral("Alpha"),
+                                {{QStringLiteral("win95"), 1}, {QStringLiteral("winnt"), 2.5}})});
     } else if (file == QLatin1String("nulls")) {
         DatabaseBuilder builder(path);
         builder.addEntry({});
         builder.commit();
     } else if (file == QLatin1String("readonlyfile") || file == QLatin1String("readonlydir")) {
-        buildDatabase(path, twoEntries());
+        TestDatabase::build(path, twoEntries());
         readOnly = true;
         const bool fileOnly = file == QLatin1String("readonlyfile");
         QFile::setPermissions(path, fileOnly ? QFile::ReadOwner | QFile::ReadOther
@@ -304,7 +308,7 @@ void TestFaults::badFiles()
             }
         }
 
-        BoxRecorder boxes;
+        BoxAnswerer boxes;
         WindowDriver driver(dir.path());
         const auto startBoxes = boxes.boxes();
         if (!atStart.isEmpty()) {
@@ -397,7 +401,8 @@ void TestFaults::unreadableEntryIsNotOverwritten()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     if (fault == QLatin1String("class")) {
-        buildDatabase(path, {fixtureEntry(QStringLiteral("Good")),
+        TestDatabase::build(path,
+                            {fixtureEntry(QStringLiteral("Good")),
                              fixtureEntry(QStringLiteral("Odd"),
                                           {{QStringLiteral("class"), QStringLiteral("seven")}})});
     } else {
@@ -414,7 +419,7 @@ void TestFaults::unreadableEntryIsNotOverwritten()
                                      " 'odd text', 'Declare Function Odd Lib \"gdi32\" ()',"
                                      " '', 'odd returned', '', 'odd example', 0)")});
     }
-    BoxRecorder boxes;
+    BoxAnswerer boxes;
     WindowDriver driver(dir.path());
     QCOMPARE(boxes.count(), 0);
     QVERIFY(driver.showFromIndex(QStringLiteral("Good")));
@@ -465,8 +470,8 @@ void TestFaults::schemaChangedMeanwhile()
     tally().add(group, QStringLiteral("tried"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
-    BoxRecorder boxes;
+    TestDatabase::build(path, twoEntries());
+    BoxAnswerer boxes;
     WindowDriver driver(dir.path());
     QVERIFY(driver.showFromIndex(QStringLiteral("Alpha")));
     {
@@ -514,8 +519,8 @@ void TestFaults::fileGoneMeanwhile()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
-    BoxRecorder boxes;
+    TestDatabase::build(path, twoEntries());
+    BoxAnswerer boxes;
     WindowDriver driver(dir.path());
     driver.startAdd();
     driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
@@ -527,7 +532,7 @@ void TestFaults::fileGoneMeanwhile()
         QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
     QByteArray replacement;
     if (how == QLatin1String("replaced")) {
-        buildDatabase(path, {fixtureEntry(QStringLiteral("Other"))});
+        TestDatabase::build(path, {fixtureEntry(QStringLiteral("Other"))});
         replacement = readBytes(path);
     }
     driver.save();
@@ -584,11 +589,11 @@ void TestFaults::changedWhileConfirming()
     tally().add(group, QStringLiteral("tried"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
-    BoxRecorder boxes;
+    TestDatabase::build(path, twoEntries());
+    BoxAnswerer boxes;
     WindowDriver driver(dir.path());
     QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
-    driver.control<QPlainTextEdit>("Memo4")->setPlainText(QStringLiteral("新的说明"));
+    driver.child<QPlainTextEdit>("Memo4")->setPlainText(QStringLiteral("新的说明"));
     const QString status = driver.status();
 
     DatabaseProbe probe(path);
@@ -643,9 +648,9 @@ void TestFaults::awkwardPaths()
     QVERIFY(QDir(base.path()).mkdir(folder));
     const QString directory = QDir(base.path()).filePath(folder);
     const QString path = QDir(directory).filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
+    TestDatabase::build(path, twoEntries());
     {
-        BoxRecorder boxes;
+        BoxAnswerer boxes;
         WindowDriver driver(directory);
         QVERIFY2(boxes.count() == 0, qPrintable(boxes.count() ? boxes.boxes().first().text : QString()));
         QCOMPARE(driver.indexNames(), (QStringList{"Alpha", "Beta"}));
@@ -657,7 +662,7 @@ void TestFaults::awkwardPaths()
         QCOMPARE(boxes.count(), 1); // the confirmation alone
     }
     {
-        BoxRecorder boxes;
+        BoxAnswerer boxes;
         WindowDriver driver(directory);
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(driver.indexNames(), (QStringList{"Alpha", "Beta", "Gamma"}));
@@ -699,7 +704,7 @@ void TestFaults::writeLock()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
+    TestDatabase::build(path, twoEntries());
     QProcess holder;
     const auto lockFile = [&] {
         holder.start(writerPath(), {QStringLiteral("lock"), path, lock});
@@ -714,7 +719,7 @@ void TestFaults::writeLock()
         // Locked while the program starts: the opening fails after the wait
         // and start-up says so; the next command opens the file.
         QVERIFY(lockFile());
-        BoxRecorder boxes;
+        BoxAnswerer boxes;
         QElapsedTimer timer;
         timer.start();
         WindowDriver driver(dir.path());
@@ -727,8 +732,8 @@ void TestFaults::writeLock()
         tally().add(group, QStringLiteral("reported after the wait"));
         QCOMPARE(driver.indexNames(), QStringList());
         // Start-up left the filters without a choice; the user picks "all".
-        driver.control<QComboBox>("ComboBox2")->setCurrentIndex(0);
-        driver.control<QComboBox>("ComboBox3")->setCurrentIndex(0);
+        driver.child<QComboBox>("ComboBox2")->setCurrentIndex(0);
+        driver.child<QComboBox>("ComboBox3")->setCurrentIndex(0);
         driver.search(QString());
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(driver.searchResults(), (QStringList{"Alpha", "Beta"}));
@@ -736,7 +741,7 @@ void TestFaults::writeLock()
         return;
     }
 
-    BoxRecorder boxes;
+    BoxAnswerer boxes;
     WindowDriver driver(dir.path());
 
     const auto act = [&] {
@@ -754,7 +759,7 @@ void TestFaults::writeLock()
         driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
     } else if (action == QLatin1String("modify")) {
         QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
-        driver.control<QPlainTextEdit>("Memo4")->setPlainText(QStringLiteral("新的说明"));
+        driver.child<QPlainTextEdit>("Memo4")->setPlainText(QStringLiteral("新的说明"));
     } else if (action == QLatin1String("bookmark")) {
         QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
     }
@@ -857,8 +862,8 @@ void TestFaults::fullDisk()
     QTemporaryDir temporary;
     const QString directory = disk ? disk->path() : temporary.path();
     const QString path = QDir(directory).filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
-    BoxRecorder boxes;
+    TestDatabase::build(path, twoEntries());
+    BoxAnswerer boxes;
     WindowDriver driver(directory);
     // A text far larger than the free pages of the file.
     const QString big = QStringLiteral("一行很长的说明文字。\n").repeated(20000);
@@ -869,7 +874,7 @@ void TestFaults::fullDisk()
         driver.fill(f);
     } else {
         QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
-        driver.control<QPlainTextEdit>("Memo4")->setPlainText(big);
+        driver.child<QPlainTextEdit>("Memo4")->setPlainText(big);
     }
     const auto fields = driver.fields();
     const auto index = driver.indexNames();
@@ -940,7 +945,7 @@ void TestFaults::killedWriter()
     const QString group = QStringLiteral("killed writer");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, {});
+    TestDatabase::build(path, {});
 
     // Per entry: saved (0 no, 1 yes, 2 in flight), version, bookmark.
     struct Expected
@@ -1038,7 +1043,7 @@ void TestFaults::killedWriter()
         // write before it lists anything.
         int listed = 0;
         {
-            BoxRecorder boxes;
+            BoxAnswerer boxes;
             WindowDriver driver(dir.path());
             QCOMPARE(boxes.count(), 0);
             listed = int(driver.indexNames().size());
@@ -1095,7 +1100,7 @@ void TestFaults::killedWriterReadOnlyAfter()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, {});
+    TestDatabase::build(path, {});
     const QString journalPath = path + QStringLiteral("-journal");
     const auto hotJournal = [&journalPath] {
         QFile journal(journalPath);
@@ -1129,7 +1134,7 @@ void TestFaults::killedWriterReadOnlyAfter()
             QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QSKIP("cannot take away write access here");
         }
-        BoxRecorder boxes;
+        BoxAnswerer boxes;
         WindowDriver driver(dir.path());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.boxes().first().text == StartupText ||
@@ -1145,7 +1150,7 @@ void TestFaults::killedWriterReadOnlyAfter()
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     {
-        BoxRecorder boxes;
+        BoxAnswerer boxes;
         WindowDriver driver(dir.path());
         QCOMPARE(boxes.count(), 0);
     }
@@ -1189,8 +1194,8 @@ void TestFaults::hostileTexts()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
-    BoxRecorder boxes;
+    TestDatabase::build(path, twoEntries());
+    BoxAnswerer boxes;
     WindowDriver driver(dir.path());
 
     // The text in every field of a new entry; the name carries a short part
@@ -1276,7 +1281,7 @@ void TestFaults::hostileTextsInStore()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
+    TestDatabase::build(path, twoEntries());
     FunctionStore store(dir.path(), Password);
     store.OpenStore();
     const QStringList columns = {"libsclass", "win95",    "winnt",    "explain", "declare",
@@ -1316,7 +1321,7 @@ void TestFaults::foreignBytes()
     const QString group = QStringLiteral("foreign bytes");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    buildDatabase(path, twoEntries());
+    TestDatabase::build(path, twoEntries());
     {
         DatabaseProbe probe(path);
         QVERIFY(probe.exec(QStringLiteral(
@@ -1332,7 +1337,7 @@ void TestFaults::foreignBytes()
     const auto before = probe.snapshot();
     int tried = 0, unchanged = 0;
 
-    BoxRecorder boxes;
+    BoxAnswerer boxes;
     WindowDriver driver(dir.path());
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(driver.indexNames().size(), 4);
@@ -1389,7 +1394,7 @@ void TestFaults::passwordNeverShown()
     {
         QTemporaryDir dir;
         writeBytes(dir.filePath(QStringLiteral("lumidex.mdb")), QByteArray(4096, 'x'));
-        BoxRecorder boxes;
+        BoxAnswerer boxes;
         WindowDriver driver(dir.path());
         driver.search(QStringLiteral("x"));
         QCOMPARE(boxes.count(), 2);
@@ -1406,11 +1411,13 @@ void TestFaults::passwordNeverShown()
             QVERIFY(!Application::exceptionText(error).contains(Password));
         }
     }
-    const QStringList &texts = BoxRecorder::allTexts();
-    const auto boxes = texts.size() / 4;
+    const auto &seen = BoxAnswerer::seen();
+    const auto boxes = seen.size();
     int found = 0;
-    for (const QString &text : texts)
-        found += text.contains(Password) || text.contains(QStringLiteral("PWD"));
+    for (const auto &box : seen) {
+        for (const QString &text : {box.title, box.text, box.informativeText, box.detailedText})
+            found += text.contains(Password) || text.contains(QStringLiteral("PWD"));
+    }
     for (const QString &line : logLines())
         found += line.contains(Password);
     tally().add(QStringLiteral("password"), QStringLiteral("message boxes read"), int(boxes));

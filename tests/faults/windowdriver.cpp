@@ -1,8 +1,6 @@
 #include "windowdriver.h"
 
-#include "panelstatusbar.h"
 #include "sortedlistbox.h"
-#include "tform1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,27 +11,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-template<typename T>
-T *WindowDriver::control(const char *name) const
+QStringList WindowDriver::listItems(const QString &list) const
 {
-    T *widget = m_window->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("the window has no control %s", name);
-    return widget;
-}
-
-WindowDriver::WindowDriver(const QString &directory) : m_window(std::make_unique<TForm1>(directory))
-{
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        qWarning("the main window was not exposed");
-}
-
-WindowDriver::~WindowDriver() = default;
-
-QStringList WindowDriver::listItems(const char *list) const
-{
-    const auto *box = control<SortedListBox>(list);
+    const auto *box = child<SortedListBox>(list);
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items.append(box->item(i));
@@ -42,47 +22,42 @@ QStringList WindowDriver::listItems(const char *list) const
 
 QStringList WindowDriver::indexNames() const
 {
-    return listItems("ListBox1");
+    return listItems(QStringLiteral("ListBox1"));
 }
 
 QStringList WindowDriver::bookmarkNames() const
 {
-    return listItems("ListBox3");
+    return listItems(QStringLiteral("ListBox3"));
 }
 
 QStringList WindowDriver::searchResults() const
 {
-    return listItems("ListBox2");
-}
-
-QString WindowDriver::status() const
-{
-    return control<PanelStatusBar>("StatusBar1")->panelText(1);
+    return listItems(QStringLiteral("ListBox2"));
 }
 
 bool WindowDriver::inAddMode() const
 {
-    return !control<QMenu>("N6")->isEnabled();
+    return !child<QMenu>(QStringLiteral("N6"))->isEnabled();
 }
 
 WindowDriver::Fields WindowDriver::fields() const
 {
     Fields f;
-    f.name = control<QLineEdit>("Edit4")->text();
-    f.library = control<QComboBox>("ComboBox4")->currentIndex();
-    f.category = control<QComboBox>("ComboBox1")->currentIndex();
-    f.win95 = control<QCheckBox>("CheckBox1")->isChecked();
-    f.winnt = control<QCheckBox>("CheckBox2")->isChecked();
-    f.explain = control<QPlainTextEdit>("Memo4")->toPlainText();
-    f.declare = control<QPlainTextEdit>("Memo1")->toPlainText();
-    f.others = control<QPlainTextEdit>("Memo2")->toPlainText();
-    f.recode = control<QPlainTextEdit>("Memo3")->toPlainText();
+    f.name = child<QLineEdit>(QStringLiteral("Edit4"))->text();
+    f.library = child<QComboBox>(QStringLiteral("ComboBox4"))->currentIndex();
+    f.category = child<QComboBox>(QStringLiteral("ComboBox1"))->currentIndex();
+    f.win95 = child<QCheckBox>(QStringLiteral("CheckBox1"))->isChecked();
+    f.winnt = child<QCheckBox>(QStringLiteral("CheckBox2"))->isChecked();
+    f.explain = child<QPlainTextEdit>(QStringLiteral("Memo4"))->toPlainText();
+    f.declare = child<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText();
+    f.others = child<QPlainTextEdit>(QStringLiteral("Memo2"))->toPlainText();
+    f.recode = child<QPlainTextEdit>(QStringLiteral("Memo3"))->toPlainText();
     return f;
 }
 
 void WindowDriver::fill(const Fields &f)
 {
-    auto *edit4 = control<QLineEdit>("Edit4");
+    auto *edit4 = child<QLineEdit>(QStringLiteral("Edit4"));
     if (!edit4->isReadOnly()) {
         edit4->clear();
         // Typed where a keyboard can type it; pasted where it holds what no
@@ -95,14 +70,14 @@ void WindowDriver::fill(const Fields &f)
         else
             edit4->setText(f.name);
     }
-    control<QComboBox>("ComboBox4")->setCurrentIndex(f.library);
-    control<QComboBox>("ComboBox1")->setCurrentIndex(f.category);
-    control<QCheckBox>("CheckBox1")->setChecked(f.win95);
-    control<QCheckBox>("CheckBox2")->setChecked(f.winnt);
-    control<QPlainTextEdit>("Memo4")->setPlainText(f.explain);
-    control<QPlainTextEdit>("Memo1")->setPlainText(f.declare);
-    control<QPlainTextEdit>("Memo2")->setPlainText(f.others);
-    control<QPlainTextEdit>("Memo3")->setPlainText(f.recode);
+    child<QComboBox>(QStringLiteral("ComboBox4"))->setCurrentIndex(f.library);
+    child<QComboBox>(QStringLiteral("ComboBox1"))->setCurrentIndex(f.category);
+    child<QCheckBox>(QStringLiteral("CheckBox1"))->setChecked(f.win95);
+    child<QCheckBox>(QStringLiteral("CheckBox2"))->setChecked(f.winnt);
+    child<QPlainTextEdit>(QStringLiteral("Memo4"))->setPlainText(f.explain);
+    child<QPlainTextEdit>(QStringLiteral("Memo1"))->setPlainText(f.declare);
+    child<QPlainTextEdit>(QStringLiteral("Memo2"))->setPlainText(f.others);
+    child<QPlainTextEdit>(QStringLiteral("Memo3"))->setPlainText(f.recode);
 }
 
 WindowDriver::Fields WindowDriver::entry(const QString &name)
@@ -116,71 +91,60 @@ WindowDriver::Fields WindowDriver::entry(const QString &name)
     return f;
 }
 
-void WindowDriver::click(const char *button)
+void WindowDriver::press(const QString &button)
 {
-    auto *widget = control<QPushButton>(button);
-    if (!widget->isEnabled())
-        qWarning("clicking %s, which is disabled", button);
-    QTest::mouseClick(widget, Qt::LeftButton);
+    if (!child<QPushButton>(button)->isEnabled())
+        qWarning("clicking %s, which is disabled", qPrintable(button));
+    click(button);
 }
 
 void WindowDriver::showPage(int index)
 {
-    control<QTabWidget>("PageControl1")->setCurrentIndex(index);
+    child<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(index);
 }
 
 bool WindowDriver::showFromIndex(const QString &name)
 {
     showPage(0);
-    auto *list = control<SortedListBox>("ListBox1");
-    const int row = int(listItems("ListBox1").indexOf(name));
-    if (row < 0)
+    if (!select(QStringLiteral("ListBox1"), name))
         return false;
-    list->setItemIndex(row);
-    click("Button1");
+    press(QStringLiteral("Button1"));
     return true;
 }
 
 void WindowDriver::startAdd()
 {
-    click("Button7");
+    press(QStringLiteral("Button7"));
 }
 
 void WindowDriver::save()
 {
-    click("Button7");
+    press(QStringLiteral("Button7"));
 }
 
 void WindowDriver::modify()
 {
-    click("Button8");
+    press(QStringLiteral("Button8"));
 }
 
 void WindowDriver::addBookmark()
 {
     showPage(2);
-    click("Button6");
+    press(QStringLiteral("Button6"));
 }
 
 bool WindowDriver::removeBookmark(const QString &name)
 {
     showPage(2);
-    const int row = int(bookmarkNames().indexOf(name));
-    if (row < 0)
+    if (!select(QStringLiteral("ListBox3"), name))
         return false;
-    control<SortedListBox>("ListBox3")->setItemIndex(row);
-    click("Button4");
+    press(QStringLiteral("Button4"));
     return true;
 }
 
 void WindowDriver::search(const QString &keyword)
 {
     showPage(1);
-    control<QLineEdit>("Edit2")->setText(keyword);
-    click("Button3");
+    child<QLineEdit>(QStringLiteral("Edit2"))->setText(keyword);
+    press(QStringLiteral("Button3"));
 }
-
-template QLineEdit *WindowDriver::control<QLineEdit>(const char *) const;
-template QPlainTextEdit *WindowDriver::control<QPlainTextEdit>(const char *) const;
-template QPushButton *WindowDriver::control<QPushButton>(const char *) const;
-template QComboBox *WindowDriver::control<QComboBox>(const char *) const;

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "formdriver.h"
+
 #include <QString>
 #include <QStringList>
-#include <memory>
-
-class QWidget;
-class TForm1;
 
 // Drives the real main window the way a user does: it picks list items,
 // fills the detail area, and clicks the buttons. Message boxes are answered
-// by a BoxRecorder that the caller arms before it constructs the driver.
-class WindowDriver
+// by a BoxAnswerer that the caller arms before it constructs the driver.
+class WindowDriver : public FormDriver
 {
 public:
     // What the detail area holds.
@@ -29,15 +27,11 @@ public:
     };
 
     // Creates the window on the database directory; start-up runs here.
-    explicit WindowDriver(const QString &directory);
-    ~WindowDriver();
-
-    TForm1 *window() const { return m_window.get(); }
+    explicit WindowDriver(const QString &directory) : FormDriver(directory) {}
 
     QStringList indexNames() const;
     QStringList bookmarkNames() const;
     QStringList searchResults() const;
-    QString status() const;
     bool inAddMode() const;
 
     Fields fields() const;
@@ -48,20 +42,17 @@ public:
 
     // Returns false when the name is not in the list.
     bool showFromIndex(const QString &name);
-    void startAdd();     // "添加(&A)" in browse mode
-    void save();         // "保存(&S)" in add mode
-    void modify();       // "修改(&U)" in browse mode
-    void addBookmark();  // "添加(&A)" of the bookmark page
+    void startAdd();    // "添加(&A)" in browse mode
+    void save();        // "保存(&S)" in add mode
+    void modify();      // "修改(&U)" in browse mode
+    void addBookmark(); // "添加(&A)" of the bookmark page
     bool removeBookmark(const QString &name);
     void search(const QString &keyword);
 
-    template<typename T>
-    T *control(const char *name) const;
-
 private:
-    void click(const char *button);
+    // Clicks, and says so when the button is disabled: a case that clicks
+    // one has lost its way.
+    void press(const QString &button);
     void showPage(int index);
-    QStringList listItems(const char *list) const;
-
-    std::unique_ptr<TForm1> m_window;
+    QStringList listItems(const QString &list) const;
 };

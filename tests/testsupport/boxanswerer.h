@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -7,7 +8,8 @@
 
 // Answers the message boxes that the program shows while it lives: each box
 // is recorded and answered with the next of the given buttons (the last one
-// repeats). Arm it before the call that shows the box.
+// repeats). Arm it before the call that shows the box: the box's own event
+// loop runs the poll.
 class BoxAnswerer : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         QStringList buttonTexts;
+        QString informativeText;
+        QString detailedText;
     };
 
     explicit BoxAnswerer(QList<QMessageBox::StandardButton> answers = {QMessageBox::Ok},
@@ -27,12 +31,23 @@ public:
     const QList<Box> &boxes() const { return m_boxes; }
     int count() const { return int(m_boxes.size()); }
     const Box &last() const { return m_boxes.last(); }
+    // The boxes shown since the given count.
+    QList<Box> since(int count) const { return m_boxes.mid(count); }
+
+    // Runs while the next box is open, before it is answered: what another
+    // program does while the user reads the box.
+    void whileNextBoxIsOpen(std::function<void()> action) { m_action = std::move(action); }
+
+    // Every box shown under any answerer in this process, so that a test can
+    // read all texts the program showed.
+    static const QList<Box> &seen();
 
 private:
     void poll();
 
     QList<QMessageBox::StandardButton> m_answers;
     QList<Box> m_boxes;
+    std::function<void()> m_action;
     QTimer m_timer;
     // Guarded: the next box may be made at the address of the last one.
     QPointer<QMessageBox> m_answered;

@@ -11,7 +11,12 @@ TestDatabase::TestDatabase(const QList<QVariantHash> &entries)
 {
     static int serial = 0;
     m_connection = QStringLiteral("testdatabase-%1").arg(++serial);
-    DatabaseBuilder builder(path());
+    build(path(), entries);
+}
+
+void TestDatabase::build(const QString &path, const QList<QVariantHash> &entries)
+{
+    DatabaseBuilder builder(path);
     for (const QVariantHash &values : entries)
         builder.addEntry(values);
     builder.commit();

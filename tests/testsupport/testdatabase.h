@@ -18,6 +18,9 @@ public:
 
     // A short entry with the given name and values over the defaults.
     static QVariantHash entry(const QString &name, const QVariantHash &values = {});
+    // Writes a database with the program's schema and the given entries at
+    // any path, as the program's tools write it.
+    static void build(const QString &path, const QList<QVariantHash> &entries);
 
     // Runs a statement on the file with its own connection; returns the rows.
     QList<QVariantHash> rows(const QString &sql, const QVariantHash &bindings = {});
