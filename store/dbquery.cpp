@@ -87,9 +87,14 @@ void DbQuery::open()
 
     m_columns = columns;
     m_rows = std::move(rows);
+    startBrowsing(!m_rows.isEmpty());
+}
+
+void DbQuery::startBrowsing(bool hasRows)
+{
     m_record = m_columns;
     m_state = State::Browsing;
-    m_hadRow = !m_rows.isEmpty();
+    m_hadRow = hasRows;
     m_eof = !m_hadRow;
     loadRow();
 }
@@ -105,11 +110,7 @@ void DbQuery::openNames()
     m_columns.append(QSqlField(column, QMetaType(QMetaType::QString)));
     m_names = std::move(names);
     m_namesOnly = true;
-    m_record = m_columns;
-    m_state = State::Browsing;
-    m_hadRow = !m_names.isEmpty();
-    m_eof = !m_hadRow;
-    loadRow();
+    startBrowsing(!m_names.isEmpty());
 }
 
 NameList DbQuery::readNamesToEnd()

@@ -70,6 +70,8 @@ private:
     QVariant value(int index) const;
     void setValue(int index, const QVariant &value);
     void loadRow();
+    // Stands on the first row of the result just read, or is empty.
+    void startBrowsing(bool hasRows);
     qsizetype rowCount() const;
     void requireWriting() const;
     bool checksIdentity() const;
