@@ -2,6 +2,7 @@
 
 #include "namelistmodel.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -17,6 +18,38 @@ public:
     {
         return {QStyledItemDelegate::sizeHint(option, index).width(), ItemHeight};
     }
+
+    // The style centres the text and clips it to the row; with a face whose
+    // ascent and descent fill the whole row, an underscore then falls just
+    // below it and "_lopen" reads " lopen". The text is drawn on a baseline
+    // that leaves room for the underscore, without clipping.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget *widget = item.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+        const QFontMetrics metrics(item.font);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &item, widget) + 1;
+        const QRect area = item.rect.adjusted(margin, 0, -margin, 0);
+        const int below = qMax(metrics.descent(), metrics.underlinePos() + metrics.lineWidth());
+        const bool selected = item.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(
+            item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(QPoint(area.left(), area.top() + area.height() - below),
+                          metrics.elidedText(text, Qt::ElideRight, area.width()));
+        painter->restore();
+    }
+
     static constexpr int ItemHeight = 12;
 };
 } // namespace
