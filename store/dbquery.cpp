@@ -66,14 +66,7 @@ void DbQuery::fail(const QString &message)
 void DbQuery::open()
 {
     close();
-    QSqlQuery query(m_connection->ensureOpen());
-    query.setForwardOnly(true);
-    if (!query.prepare(m_sql))
-        fail(SqliteEngine::message(query.lastError()));
-    for (const auto &[name, value] : std::as_const(m_params))
-        query.bindValue(name, value);
-    if (!query.exec())
-        fail(SqliteEngine::message(query.lastError()));
+    QSqlQuery query = runStatement();
 
     QSqlRecord columns = query.record();
     const int count = columns.count();
@@ -171,13 +164,20 @@ void DbQuery::next()
 void DbQuery::execSql()
 {
     close();
+    runStatement();
+}
+
+QSqlQuery DbQuery::runStatement()
+{
     QSqlQuery query(m_connection->ensureOpen());
+    query.setForwardOnly(true);
     if (!query.prepare(m_sql))
         fail(SqliteEngine::message(query.lastError()));
     for (const auto &[name, value] : std::as_const(m_params))
         query.bindValue(name, value);
     if (!query.exec())
         fail(SqliteEngine::message(query.lastError()));
+    return query;
 }
 
 DbField DbQuery::fieldByName(const QString &name)

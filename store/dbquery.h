@@ -4,6 +4,7 @@
 #include "namelist.h"
 
 #include <QObject>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -70,6 +71,8 @@ private:
     QVariant value(int index) const;
     void setValue(int index, const QVariant &value);
     void loadRow();
+    // Prepares the statement, binds its parameters and runs it.
+    QSqlQuery runStatement();
     // Stands on the first row of the result just read, or is empty.
     void startBrowsing(bool hasRows);
     qsizetype rowCount() const;
