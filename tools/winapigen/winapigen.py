@@ -7,6 +7,7 @@ Run by hand (see README.md beside this file); the output is committed.
 
 import argparse
 import fnmatch
+import glob
 import json
 import os
 import re
@@ -149,10 +150,30 @@ def licence_exceptions(copyright_path, text, include):
 
 def load_notes(path):
     """The hand-written texts: {'*': {param: note}, Name: {'说明':..., '返回':..., '例': [...],
-    '分类': n, param: note}}."""
+    '分类': n, param: note}}. path is one notes file or a folder of them (shared.txt
+    first, then the others by name); a function is described in one file only."""
+    if os.path.isdir(path):
+        files = sorted(glob.glob(os.path.join(path, '*.txt')),
+                       key=lambda f: (os.path.basename(f) != 'shared.txt', f))
+    else:
+        files = [path] if os.path.exists(path) else []
+    notes, owner = {}, {}
+    for file in files:
+        for name, note in load_notes_file(file).items():
+            if name in owner and name != '*':
+                sys.exit('%s: [%s] is already described in %s' % (file, name, owner[name]))
+            owner[name] = file
+            if name in notes:
+                examples = notes[name]['例'] + note.pop('例')
+                notes[name].update(note)
+                notes[name]['例'] = examples
+            else:
+                notes[name] = note
+    return notes
+
+
+def load_notes_file(path):
     notes, cur = {}, None
-    if not os.path.exists(path):
-        return notes
     with open(path, encoding='utf-8') as f:
         for lineno, raw in enumerate(f, 1):
             line = raw.rstrip('\n')
@@ -710,7 +731,8 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument('--include', default='/usr/share/mingw-w64/include')
     ap.add_argument('--libdir', default='/usr/i686-w64-mingw32/lib')
-    ap.add_argument('--notes', default=os.path.join(HERE, 'notes_zh.txt'))
+    ap.add_argument('--notes', default=os.path.join(HERE, 'notes'),
+                    help='a folder of notes files, or one file')
     ap.add_argument('--sample', default=os.path.join(ROOT, 'data', 'sample.jsonl'))
     ap.add_argument('--out', default=os.path.join(ROOT, 'data', 'winapi.jsonl'))
     ap.add_argument('--copyright', default='/usr/share/doc/mingw-w64-common/copyright',
