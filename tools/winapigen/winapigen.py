@@ -535,7 +535,7 @@ def c_spelling(t):
     return 'void *'
 
 
-NOTE_KEYS = {'说明', '返回', '例', '分类', '注', 'win95', 'winnt'}
+NOTE_KEYS = {'说明', '返回', '例', '分类', '注', 'win95', 'winnt', '参数名'}
 
 
 def generated_note(param, shared):
@@ -650,8 +650,17 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
             stats['cdecl'] += 1
             rejects['cdecl'].append(export_name)
             continue
+        note = notes.get(entry_name, {})
+        func = decl.type
+        if note.get('参数名'):
+            # the documented names, where the header leaves the parameters unnamed
+            names = [n.strip() for n in note['参数名'].split(',')]
+            if len(names) != len(func.params):
+                sys.exit('notes: [%s] 参数名 lists %d names for %d parameters'
+                         % (entry_name, len(names), len(func.params)))
+            func = Func(func.ret, [(n, t) for n, (_, t) in zip(names, func.params)], func.variadic, func.stdcall)
         try:
-            text, params, ret, nbytes = declaration(mapper, entry_name, export_name, LIB_TEXT[lib], decl.type,
+            text, params, ret, nbytes = declaration(mapper, entry_name, export_name, LIB_TEXT[lib], func,
                                                     ansi=bool(pair))
         except Rejected as e:
             stats['unmappable'] += 1
@@ -663,18 +672,22 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
             continue
         vista = export_name not in declared_xp and (not pair or pair[1] not in declared_xp)
         win95, winnt, signal = system_flags(entry_name, lib, unicode_only, vista)
-        note = notes.get(entry_name, {})
         if 'win95' in note or 'winnt' in note:
             win95, winnt, signal = note.get('win95', win95), note.get('winnt', winnt), 'hand'
         flags = stats.setdefault('flags', {})
         flags[signal] = flags.get(signal, 0) + 1
         by_param = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
-        lines = []
+        lines, unwritten = [], []
         for p in params:
             vbname = p[0]
-            text_note = by_param.pop(vbname.lower(), None) or by_param.pop((p[5] or '').lower(), None) \
-                or generated_note(p, shared if note else {})
+            text_note = by_param.pop(vbname.lower(), None) or by_param.pop((p[5] or '').lower(), None)
+            if not text_note:
+                unwritten.append(vbname)
+                text_note = generated_note(p, shared if note else {})
             lines.append('%s：%s' % (vbname, text_note))
+        todo = ([] if note.get('说明') else ['说明']) + ([] if note.get('返回') else ['返回']) + unwritten
+        if todo:
+            stats.setdefault('todo', []).append((LIB_TEXT[lib], entry_name, todo))
         if by_param:
             stats.setdefault('unknown note keys', []).append('%s: %s' % (entry_name, ', '.join(sorted(by_param))))
         rnote = note.get('返回') or return_note(decl.type, ret)
@@ -738,6 +751,8 @@ def main(argv=None):
     ap.add_argument('--copyright', default='/usr/share/doc/mingw-w64-common/copyright',
                     help="Debian's copyright file of the headers, for the licence check")
     ap.add_argument('--log', help='write the dropped functions to this file')
+    ap.add_argument('--todo', help='write the entries whose description, return note or parameter notes '
+                                   'are not hand-written yet to this file')
     args = ap.parse_args(argv)
 
     notes = load_notes(args.notes)
@@ -766,6 +781,16 @@ def main(argv=None):
           ', '.join('%s %d' % kv for kv in sorted(stats.get('flags', {}).items())))
     if missing:
         print('notes without a generated entry: %s' % ', '.join(missing))
+    todo = [t for t in stats.get('todo', []) if t[1].lower() not in merged_names]
+    if todo:
+        per_lib = {}
+        for lib, _, _ in todo:
+            per_lib[lib] = per_lib.get(lib, 0) + 1
+        print('entries not fully hand-written: %d (%s)' % (len(todo), ', '.join('%s %d' % kv for kv in sorted(per_lib.items()))))
+    if args.todo:
+        with open(args.todo, 'w', encoding='utf-8') as f:
+            for lib, name, what in sorted(todo, key=lambda t: (t[0], t[1].lower())):
+                f.write('%s\t%s\t%s\n' % (lib, name, ' '.join(what)))
     for line in stats.get('unknown note keys', []):
         print('note for a parameter the declaration does not have: %s' % line)
 
