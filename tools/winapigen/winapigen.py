@@ -535,7 +535,7 @@ def c_spelling(t):
     return 'void *'
 
 
-NOTE_KEYS = {'说明', '返回', '例', '分类', '注', 'win95', 'winnt', '参数名'}
+NOTE_KEYS = {'说明', '返回', '例', '分类', '注', 'win95', 'winnt', '参数名', '别名'}
 
 
 def generated_note(param, shared):
@@ -624,7 +624,10 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
     handled = set()
     for plain, pair in pairs.items():
         handled.update(pair)
-    for sym in sorted(set(exporters) | set(pairs)):
+    # the names VB programmers know some functions by (CopyMemory for
+    # RtlMoveMemory): entries of their own, declared with an Alias
+    aliases = {name: note['别名'] for name, note in notes.items() if note.get('别名')}
+    for sym in sorted(set(exporters) | set(pairs) | set(aliases)):
         pair = pairs.get(sym)
         if pair is None and sym in handled:
             continue
@@ -632,6 +635,11 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
         if pair:
             decl = parser.functions.get(pair[0])
             entry_name, export_name = sym, pair[0]
+        elif sym in aliases:
+            if aliases[sym] not in exporters:
+                sys.exit('notes: [%s] 别名 %s is not exported by any of the libraries' % (sym, aliases[sym]))
+            decl = parser.functions.get(aliases[sym])
+            entry_name, export_name = sym, aliases[sym]
         else:
             decl = parser.functions.get(sym)
             entry_name = export_name = sym
