@@ -54,7 +54,7 @@ void buildWithSql(const QString &path, const QStringList &statements)
 
 QSqlDatabase storeConnection()
 {
-    static const QRegularExpression storeName(QStringLiteral("^lumidex-\\d+$"));
+    static const QRegularExpression storeName(QStringLiteral("^lumidex-store-\\d+$"));
     for (const QString &name : QSqlDatabase::connectionNames()) {
         if (storeName.match(name).hasMatch())
             return QSqlDatabase::database(name, false);

@@ -7,15 +7,15 @@
 #include "boxanswerer.h"
 #include "databasebuilder.h"
 #include "databaseprobe.h"
-#include "dbquery.h"
 #include "faulttally.h"
 #include "fixtures.h"
 #include "functionstore.h"
 #include "ordinaryuser.h"
 #include "smalldisk.h"
+#include "storeerror.h"
 #include "testdatabase.h"
-#include "tform1.h"
 #include "text.h"
+#include "tform1.h"
 #include "windowdriver.h"
 #include "writerentry.h"
 
@@ -77,8 +77,9 @@ QString printable(const QString &text)
     // Keeps messages with control characters readable in failure output.
     QString shown;
     for (QChar c : text)
-        shown += c.unicode() < 32 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                  : QString(c);
+        shown += c.unicode() < 32
+                     ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                     : QString(c);
     return shown.left(200);
 }
 
@@ -150,37 +151,116 @@ void TestFaults::badFiles_data()
     QTest::addColumn<QString>("then");
     QTest::addColumn<QString>("thenMessage");
 
-    QTest::newRow("missing") << "missing" << "startup" << "" << "search" << "unable to open";
-    QTest::newRow("empty") << "empty" << "handler" << "no such table: winfun" << "search"
+    QTest::newRow("missing") << "missing"
+                             << "startup"
+                             << ""
+                             << "search"
+                             << "unable to open";
+    QTest::newRow("empty") << "empty"
+                           << "handler"
+                           << "no such table: winfun"
+                           << "search"
                            << "no such table: winfun";
-    QTest::newRow("a folder") << "folder" << "startup" << "" << "search" << "unable to open";
-    QTest::newRow("dangling link") << "dangling" << "startup" << "" << "search" << "unable to open";
-    QTest::newRow("a pipe") << "fifo" << "startup" << "" << "search" << "disk I/O error";
-    QTest::newRow("random bytes") << "random" << "startup" << "" << "search"
+    QTest::newRow("a folder") << "folder"
+                              << "startup"
+                              << ""
+                              << "search"
+                              << "unable to open";
+    QTest::newRow("dangling link") << "dangling"
+                                   << "startup"
+                                   << ""
+                                   << "search"
+                                   << "unable to open";
+    QTest::newRow("a pipe") << "fifo"
+                            << "startup"
+                            << ""
+                            << "search"
+                            << "disk I/O error";
+    QTest::newRow("random bytes") << "random"
+                                  << "startup"
+                                  << ""
+                                  << "search"
                                   << "file is not a database";
-    QTest::newRow("truncated") << "truncated" << "startup" << "" << "search" << "malformed";
-    QTest::newRow("jet header") << "jet" << "startup" << "" << "search" << "file is not a database";
-    QTest::newRow("access file") << "access" << "startup" << "" << "search"
+    QTest::newRow("truncated") << "truncated"
+                               << "startup"
+                               << ""
+                               << "search"
+                               << "malformed";
+    QTest::newRow("jet header") << "jet"
+                                << "startup"
+                                << ""
+                                << "search"
+                                << "file is not a database";
+    QTest::newRow("access file") << "access"
+                                 << "startup"
+                                 << ""
+                                 << "search"
                                  << "file is not a database";
-    QTest::newRow("no winfun") << "nowinfun" << "handler" << "no such table: winfun" << "show"
+    QTest::newRow("no winfun") << "nowinfun"
+                               << "handler"
+                               << "no such table: winfun"
+                               << "show"
                                << "";
-    QTest::newRow("no name column") << "noname" << "handler" << "no such column: name" << "search"
+    QTest::newRow("no name column") << "noname"
+                                    << "handler"
+                                    << "no such column: name"
+                                    << "search"
                                     << "no such column: name";
-    QTest::newRow("no recode column") << "norecode" << "" << "" << "show" << "recode";
-    QTest::newRow("text in class") << "textclass" << "" << "" << "show" << "'kernel' ";
-    QTest::newRow("huge number in class") << "hugeclass" << "" << "" << "show" << "";
-    QTest::newRow("number in win95") << "numberwin95" << "" << "" << "show" << "";
-    QTest::newRow("null everywhere") << "nulls" << "" << "" << "show" << "";
-    QTest::newRow("no key column, bookmark") << "noid" << "" << "" << "bookmark" << "结果不可更新";
-    QTest::newRow("no key column, save") << "noid" << "" << "" << "save" << "结果不可更新";
-    QTest::newRow("read-only file, save") << "readonlyfile" << "" << "" << "save"
+    QTest::newRow("no recode column") << "norecode"
+                                      << ""
+                                      << ""
+                                      << "show"
+                                      << "recode";
+    QTest::newRow("text in class") << "textclass"
+                                   << ""
+                                   << ""
+                                   << "show"
+                                   << "'kernel' ";
+    QTest::newRow("huge number in class") << "hugeclass"
+                                          << ""
+                                          << ""
+                                          << "show"
+                                          << "";
+    QTest::newRow("number in win95") << "numberwin95"
+                                     << ""
+                                     << ""
+                                     << "show"
+                                     << "";
+    QTest::newRow("null everywhere") << "nulls"
+                                     << ""
+                                     << ""
+                                     << "show"
+                                     << "";
+    QTest::newRow("no key column, bookmark") << "noid"
+                                             << ""
+                                             << ""
+                                             << "bookmark"
+                                             << "结果不可更新";
+    QTest::newRow("no key column, save") << "noid"
+                                         << ""
+                                         << ""
+                                         << "save"
+                                         << "结果不可更新";
+    QTest::newRow("read-only file, save") << "readonlyfile"
+                                          << ""
+                                          << ""
+                                          << "save"
                                           << "attempt to write a readonly database";
-    QTest::newRow("read-only file, bookmark") << "readonlyfile" << "" << "" << "bookmark"
+    QTest::newRow("read-only file, bookmark") << "readonlyfile"
+                                              << ""
+                                              << ""
+                                              << "bookmark"
                                               << "attempt to write a readonly database";
-    QTest::newRow("read-only directory, save") << "readonlydir" << "" << "" << "save"
+    QTest::newRow("read-only directory, save") << "readonlydir"
+                                               << ""
+                                               << ""
+                                               << "save"
                                                << "attempt to write a readonly database";
-    QTest::newRow("read-only directory, remove bookmark")
-        << "readonlydir" << "" << "" << "unbookmark" << "attempt to write a readonly database";
+    QTest::newRow("read-only directory, remove bookmark") << "readonlydir"
+                                                          << ""
+                                                          << ""
+                                                          << "unbookmark"
+                                                          << "attempt to write a readonly database";
 }
 
 void TestFaults::badFiles()
@@ -235,8 +315,9 @@ void TestFaults::badFiles()
         buildWithSql(path, {QStringLiteral("CREATE TABLE other (name TEXT)"),
                             QStringLiteral("INSERT INTO other VALUES ('Alpha')")});
     } else if (file == QLatin1String("noname")) {
-        buildWithSql(path, {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, title TEXT)"),
-                            QStringLiteral("INSERT INTO winfun (title) VALUES ('Alpha')")});
+        buildWithSql(path,
+                     {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, title TEXT)"),
+                      QStringLiteral("INSERT INTO winfun (title) VALUES ('Alpha')")});
     } else if (file == QLatin1String("norecode")) {
         buildWithSql(path,
                      {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
@@ -247,13 +328,13 @@ void TestFaults::badFiles()
     } else if (file == QLatin1String("noid")) {
         // Every column the program reads and writes, but no key to find a
         // row again by.
-        buildWithSql(path,
-                     {QStringLiteral("CREATE TABLE winfun (name TEXT, libsclass TEXT, class INTEGER,"
-                                     " win95 TEXT, winnt TEXT, \"explain\" TEXT, \"declare\" TEXT,"
-                                     " others TEXT, returned TEXT, parameter TEXT, other TEXT,"
-                                     " recode TEXT, sign BOOLEAN DEFAULT 0)"),
-                      QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Alpha', 1)"),
-                      QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Beta', 0)")});
+        buildWithSql(
+            path, {QStringLiteral("CREATE TABLE winfun (name TEXT, libsclass TEXT, class INTEGER,"
+                                  " win95 TEXT, winnt TEXT, \"explain\" TEXT, \"declare\" TEXT,"
+                                  " others TEXT, returned TEXT, parameter TEXT, other TEXT,"
+                                  " recode TEXT, sign BOOLEAN DEFAULT 0)"),
+                   QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Alpha', 1)"),
+                   QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Beta', 0)")});
     } else if (file == QLatin1String("textclass")) {
         TestDatabase::build(path,
                             {fixtureEntry(QStringLiteral("Alpha"),
@@ -278,11 +359,10 @@ void TestFaults::badFiles()
         QFile::setPermissions(path, fileOnly ? QFile::ReadOwner | QFile::ReadOther
                                              : QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ReadOther | QFile::WriteOther);
-        QFile::setPermissions(dir.path(),
-                              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                  QFile::ExeOther |
-                                  (fileOnly ? QFile::WriteOwner | QFile::WriteOther
-                                            : QFileDevice::Permissions()));
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther |
+                                              (fileOnly ? QFile::WriteOwner | QFile::WriteOther
+                                                        : QFileDevice::Permissions()));
     }
     // A pipe is never read here: reading it would wait for a writer.
     const auto contents = [&path] {
@@ -299,10 +379,10 @@ void TestFaults::badFiles()
         if (readOnly) {
             user.emplace();
             if (!OrdinaryUser::cannotWrite(file == QLatin1String("readonlyfile") ? path
-                                                                                : dir.path())) {
+                                                                                 : dir.path())) {
                 user.reset();
-                QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner);
+                QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QSKIP("cannot take away write access here: running with rights that "
                       "ignore file permissions");
             }
@@ -356,11 +436,10 @@ void TestFaults::badFiles()
                                             [](const auto &b) { return b.title == Title; });
         if (!thenMessage.isEmpty()) {
             ++expected;
-            reported += failures == 1 && std::any_of(thenBoxes.cbegin(), thenBoxes.cend(),
-                                                     [&](const auto &b) {
-                                                         return b.title == Title &&
-                                                                b.text.contains(thenMessage);
-                                                     });
+            reported += failures == 1 &&
+                        std::any_of(thenBoxes.cbegin(), thenBoxes.cend(), [&](const auto &b) {
+                            return b.title == Title && b.text.contains(thenMessage);
+                        });
         }
         QVERIFY2(failures == (thenMessage.isEmpty() ? 0 : 1),
                  qPrintable(thenBoxes.isEmpty() ? QStringLiteral("no box")
@@ -396,7 +475,8 @@ void TestFaults::unreadableEntryIsNotOverwritten()
 {
     QFETCH(QString, fault);
     const QString group = QStringLiteral("entry shown part way");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("other texts written into it")});
+    tally().declare(group,
+                    {QStringLiteral("tried"), QStringLiteral("other texts written into it")});
     tally().add(group, QStringLiteral("tried"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
@@ -407,17 +487,17 @@ void TestFaults::unreadableEntryIsNotOverwritten()
                                           {{QStringLiteral("class"), QStringLiteral("seven")}})});
     } else {
         // No column "other": an entry with empty others reads it.
-        buildWithSql(path,
-                     {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
-                                     " libsclass TEXT, class INTEGER, win95 TEXT, winnt TEXT,"
-                                     " \"explain\" TEXT, \"declare\" TEXT, others TEXT,"
-                                     " returned TEXT, parameter TEXT, recode TEXT, sign BOOLEAN)"),
-                      QStringLiteral("INSERT INTO winfun VALUES (1, 'Good', 'user32', 1, 'Yes', 'Yes',"
-                                     " 'good text', 'Declare Function Good Lib \"user32\" ()',"
-                                     " 'good notes', '', '', 'good example', 0)"),
-                      QStringLiteral("INSERT INTO winfun VALUES (2, 'Odd', 'gdi32', 2, 'No', 'No',"
-                                     " 'odd text', 'Declare Function Odd Lib \"gdi32\" ()',"
-                                     " '', 'odd returned', '', 'odd example', 0)")});
+        buildWithSql(
+            path, {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
+                                  " libsclass TEXT, class INTEGER, win95 TEXT, winnt TEXT,"
+                                  " \"explain\" TEXT, \"declare\" TEXT, others TEXT,"
+                                  " returned TEXT, parameter TEXT, recode TEXT, sign BOOLEAN)"),
+                   QStringLiteral("INSERT INTO winfun VALUES (1, 'Good', 'user32', 1, 'Yes', 'Yes',"
+                                  " 'good text', 'Declare Function Good Lib \"user32\" ()',"
+                                  " 'good notes', '', '', 'good example', 0)"),
+                   QStringLiteral("INSERT INTO winfun VALUES (2, 'Odd', 'gdi32', 2, 'No', 'No',"
+                                  " 'odd text', 'Declare Function Odd Lib \"gdi32\" ()',"
+                                  " '', 'odd returned', '', 'odd example', 0)")});
     }
     BoxAnswerer boxes;
     WindowDriver driver(dir.path());
@@ -454,9 +534,12 @@ void TestFaults::schemaChangedMeanwhile_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message"); // "" when showing still works
-    QTest::newRow("column dropped") << "ALTER TABLE winfun DROP COLUMN recode" << "recode";
-    QTest::newRow("column added") << "ALTER TABLE winfun ADD COLUMN extra TEXT" << "";
-    QTest::newRow("index added") << "CREATE INDEX winfun_extra ON winfun(libsclass)" << "";
+    QTest::newRow("column dropped") << "ALTER TABLE winfun DROP COLUMN recode"
+                                    << "recode";
+    QTest::newRow("column added") << "ALTER TABLE winfun ADD COLUMN extra TEXT"
+                                  << "";
+    QTest::newRow("index added") << "CREATE INDEX winfun_extra ON winfun(libsclass)"
+                                 << "";
     QTest::newRow("table renamed") << "ALTER TABLE winfun RENAME TO elsewhere"
                                    << "no such table: winfun";
 }
@@ -484,7 +567,8 @@ void TestFaults::schemaChangedMeanwhile()
         QCOMPARE(driver.fields().recode, QStringLiteral("例子 Beta"));
     } else {
         QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.boxes().last().text.contains(message), qPrintable(boxes.boxes().last().text));
+        QVERIFY2(boxes.boxes().last().text.contains(message),
+                 qPrintable(boxes.boxes().last().text));
     }
     // The search reads only columns that are still there, from the table if
     // it is still there.
@@ -552,8 +636,8 @@ void TestFaults::fileGoneMeanwhile()
     }
     tally().add(group, QStringLiteral("written to a vanished file"), lost);
     QVERIFY(!lost);
-    const bool touched = how == QLatin1String("replaced") ? readBytes(path) != replacement
-                                                          : QFileInfo::exists(path);
+    const bool touched =
+        how == QLatin1String("replaced") ? readBytes(path) != replacement : QFileInfo::exists(path);
     tally().add(group, QStringLiteral("replacement touched"), touched);
     QVERIFY(!touched);
 }
@@ -565,7 +649,8 @@ void TestFaults::changedWhileConfirming_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message"); // "" when the modification is stored
-    QTest::newRow("entry removed") << "DELETE FROM winfun WHERE name='Beta'" << "找不到要更新的记录";
+    QTest::newRow("entry removed") << "DELETE FROM winfun WHERE name='Beta'"
+                                   << "找不到要更新的记录";
     // Names never change here: under another name it is another entry.
     QTest::newRow("entry renamed") << "UPDATE winfun SET name='Beta2' WHERE name='Beta'"
                                    << "找不到要更新的记录";
@@ -577,7 +662,8 @@ void TestFaults::changedWhileConfirming_data()
            "INSERT INTO winfun (id, name, \"explain\") VALUES (2, 'Delta', 'delta')"
         << "找不到要更新的记录";
     QTest::newRow("table emptied and refilled")
-        << "DELETE FROM winfun; INSERT INTO winfun (name) VALUES ('Beta')" << "找不到要更新的记录";
+        << "DELETE FROM winfun; INSERT INTO winfun (name) VALUES ('Beta')"
+        << "找不到要更新的记录";
 }
 
 void TestFaults::changedWhileConfirming()
@@ -602,20 +688,25 @@ void TestFaults::changedWhileConfirming()
             QVERIFY2(probe.exec(sql), qPrintable(probe.lastError()));
     });
     driver.modify();
-    const auto after = probe.rows(QStringLiteral("SELECT id, name, \"explain\" FROM winfun ORDER BY id"));
+    const auto after =
+        probe.rows(QStringLiteral("SELECT id, name, \"explain\" FROM winfun ORDER BY id"));
     if (message.isEmpty()) {
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(driver.status(), QStringLiteral("当前函数已被修改"));
         QCOMPARE(after.last().value(QStringLiteral("name")).toString(), QStringLiteral("Beta"));
-        QCOMPARE(after.last().value(QStringLiteral("explain")).toString(), QStringLiteral("新的说明"));
+        QCOMPARE(after.last().value(QStringLiteral("explain")).toString(),
+                 QStringLiteral("新的说明"));
     } else {
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.boxes().last().title, Title);
-        QVERIFY2(boxes.boxes().last().text.contains(message), qPrintable(boxes.boxes().last().text));
+        QVERIFY2(boxes.boxes().last().text.contains(message),
+                 qPrintable(boxes.boxes().last().text));
         QCOMPARE(driver.status(), status);
-        const bool elsewhere = std::any_of(after.cbegin(), after.cend(), [](const QVariantHash &row) {
-            return row.value(QStringLiteral("explain")).toString() == QStringLiteral("新的说明");
-        });
+        const bool elsewhere =
+            std::any_of(after.cbegin(), after.cend(), [](const QVariantHash &row) {
+                return row.value(QStringLiteral("explain")).toString() ==
+                       QStringLiteral("新的说明");
+            });
         tally().add(group, QStringLiteral("written into another entry"), elsewhere);
         QVERIFY(!elsewhere);
     }
@@ -652,7 +743,8 @@ void TestFaults::awkwardPaths()
     {
         BoxAnswerer boxes;
         WindowDriver driver(directory);
-        QVERIFY2(boxes.count() == 0, qPrintable(boxes.count() ? boxes.boxes().first().text : QString()));
+        QVERIFY2(boxes.count() == 0,
+                 qPrintable(boxes.count() ? boxes.boxes().first().text : QString()));
         QCOMPARE(driver.indexNames(), (QStringList{"Alpha", "Beta"}));
         driver.startAdd();
         driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
@@ -684,12 +776,18 @@ void TestFaults::writeLock_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("lock");
-    QTest::newRow("save, reserved") << "save" << "IMMEDIATE";
-    QTest::newRow("modify, reserved") << "modify" << "IMMEDIATE";
-    QTest::newRow("bookmark, reserved") << "bookmark" << "IMMEDIATE";
-    QTest::newRow("remove bookmark, reserved") << "unbookmark" << "IMMEDIATE";
-    QTest::newRow("modify, exclusive") << "modify" << "EXCLUSIVE";
-    QTest::newRow("start-up, exclusive") << "start" << "EXCLUSIVE";
+    QTest::newRow("save, reserved") << "save"
+                                    << "IMMEDIATE";
+    QTest::newRow("modify, reserved") << "modify"
+                                      << "IMMEDIATE";
+    QTest::newRow("bookmark, reserved") << "bookmark"
+                                        << "IMMEDIATE";
+    QTest::newRow("remove bookmark, reserved") << "unbookmark"
+                                               << "IMMEDIATE";
+    QTest::newRow("modify, exclusive") << "modify"
+                                       << "EXCLUSIVE";
+    QTest::newRow("start-up, exclusive") << "start"
+                                         << "EXCLUSIVE";
 }
 
 void TestFaults::writeLock()
@@ -779,14 +877,15 @@ void TestFaults::writeLock()
     act();
     const qint64 waited = timer.elapsed();
     const auto shown = boxes.since(count);
-    const auto failure = std::find_if(shown.cbegin(), shown.cend(),
-                                      [](const auto &b) { return b.title == Title; });
+    const auto failure =
+        std::find_if(shown.cbegin(), shown.cend(), [](const auto &b) { return b.title == Title; });
     std::printf("  %s: failed after %lld ms\n", QTest::currentDataTag(), waited);
 
     QVERIFY(unlockFile());
 
     QVERIFY(failure != shown.cend());
-    QVERIFY2(failure->text.contains(QLatin1String("database is locked")), qPrintable(failure->text));
+    QVERIFY2(failure->text.contains(QLatin1String("database is locked")),
+             qPrintable(failure->text));
     // The program waited for the lock to go, as long as its busy timeout,
     // and only once (not once per statement of the command).
     QVERIFY2(waited >= 4500 && waited < 9000, qPrintable(QString::number(waited)));
@@ -811,16 +910,21 @@ void TestFaults::writeLock()
              1);
     if (action == QLatin1String("save")) {
         QVERIFY(driver.indexNames().contains(QStringLiteral("Gamma")));
-        QCOMPARE(probe.value(QStringLiteral("SELECT count(*) FROM winfun WHERE name='Gamma'")).toInt(), 1);
+        QCOMPARE(
+            probe.value(QStringLiteral("SELECT count(*) FROM winfun WHERE name='Gamma'")).toInt(),
+            1);
     } else if (action == QLatin1String("modify")) {
-        QCOMPARE(probe.value(QStringLiteral("SELECT \"explain\" FROM winfun WHERE name='Beta'")).toString(),
+        QCOMPARE(probe.value(QStringLiteral("SELECT \"explain\" FROM winfun WHERE name='Beta'"))
+                     .toString(),
                  QStringLiteral("新的说明"));
     } else if (action == QLatin1String("bookmark")) {
         QCOMPARE(driver.bookmarkNames(), (QStringList{"Alpha", "Beta"}));
-        QCOMPARE(probe.value(QStringLiteral("SELECT sign FROM winfun WHERE name='Beta'")).toInt(), 1);
+        QCOMPARE(probe.value(QStringLiteral("SELECT sign FROM winfun WHERE name='Beta'")).toInt(),
+                 1);
     } else {
         QCOMPARE(driver.bookmarkNames(), QStringList());
-        QCOMPARE(probe.value(QStringLiteral("SELECT sign FROM winfun WHERE name='Alpha'")).toInt(), 0);
+        QCOMPARE(probe.value(QStringLiteral("SELECT sign FROM winfun WHERE name='Alpha'")).toInt(),
+                 0);
     }
     tally().add(group, QStringLiteral("done on retry"));
 }
@@ -833,14 +937,20 @@ void TestFaults::fullDisk_data()
     QTest::addColumn<QString>("action");
     // "pages": the file may not grow by a page; "disk": the file system is full.
     QTest::addColumn<QString>("limit");
-    QTest::newRow("save, no page left") << "save" << "pages";
-    QTest::newRow("modify, no page left") << "modify" << "pages";
-    QTest::newRow("save, disk full") << "save" << "disk";
-    QTest::newRow("modify, disk full") << "modify" << "disk";
+    QTest::newRow("save, no page left") << "save"
+                                        << "pages";
+    QTest::newRow("modify, no page left") << "modify"
+                                          << "pages";
+    QTest::newRow("save, disk full") << "save"
+                                     << "disk";
+    QTest::newRow("modify, disk full") << "modify"
+                                       << "disk";
     // The journal is written, the file then cannot grow: the failure comes
     // in the middle of writing the file, which the journal undoes.
-    QTest::newRow("save, disk full mid-write") << "save" << "disk, room for the journal";
-    QTest::newRow("modify, disk full mid-write") << "modify" << "disk, room for the journal";
+    QTest::newRow("save, disk full mid-write") << "save"
+                                               << "disk, room for the journal";
+    QTest::newRow("modify, disk full mid-write") << "modify"
+                                                 << "disk, room for the journal";
 }
 
 void TestFaults::fullDisk()
@@ -902,9 +1012,8 @@ void TestFaults::fullDisk()
     else
         driver.modify();
     const auto shown = boxes.since(count);
-    const bool reported =
-        shown.size() == 2 && shown.last().title == Title &&
-        shown.last().text.contains(QLatin1String("database or disk is full"));
+    const bool reported = shown.size() == 2 && shown.last().title == Title &&
+                          shown.last().text.contains(QLatin1String("database or disk is full"));
     QVERIFY2(reported, qPrintable(shown.isEmpty() ? QStringLiteral("no box") : shown.last().text));
     tally().add(group, QStringLiteral("reported"));
 
@@ -928,10 +1037,11 @@ void TestFaults::fullDisk()
     else
         driver.modify();
     QCOMPARE(boxes.since(count + 2).size(), 1); // the confirmation
-    const QString column = action == QLatin1String("save") ? QStringLiteral("Gamma")
-                                                            : QStringLiteral("Beta");
-    QCOMPARE(probe.value(QStringLiteral("SELECT \"explain\" FROM winfun WHERE name=:n"),
-                         {{QStringLiteral(":n"), column}})
+    const QString column =
+        action == QLatin1String("save") ? QStringLiteral("Gamma") : QStringLiteral("Beta");
+    QCOMPARE(probe
+                 .value(QStringLiteral("SELECT \"explain\" FROM winfun WHERE name=:n"),
+                        {{QStringLiteral(":n"), column}})
                  .toString(),
              Text::toStoredLines(big));
     tally().add(group, QStringLiteral("saved after space was freed"));
@@ -1067,14 +1177,14 @@ void TestFaults::killedWriter()
             QCOMPARE(rows.size(), 1);
             const QVariantHash &row = rows.first();
             // An operation in flight may have landed or not, but wholly.
-            const int version = e.modifyInFlight && row.value(QStringLiteral("win95")) == "No"
-                                    ? 2
-                                    : e.version;
+            const int version =
+                e.modifyInFlight && row.value(QStringLiteral("win95")) == "No" ? 2 : e.version;
             const QVariantHash values = WriterEntry::values(n, version);
             for (auto v = values.cbegin(); v != values.cend(); ++v) {
                 const bool same = row.value(v.key()).toString() == v.value().toString();
                 wrong += !same;
-                QVERIFY2(same, qPrintable(QStringLiteral("%1 %2").arg(WriterEntry::name(n), v.key())));
+                QVERIFY2(same,
+                         qPrintable(QStringLiteral("%1 %2").arg(WriterEntry::name(n), v.key())));
             }
             const bool sign = row.value(QStringLiteral("sign")).toBool();
             if (!e.signInFlight) {
@@ -1110,7 +1220,8 @@ void TestFaults::killedWriterReadOnlyAfter()
     bool hot = false;
     for (int attempt = 0; attempt < 20 && !hot; ++attempt) {
         QProcess writer;
-        writer.start(writerPath(), {QStringLiteral("write"), dir.path(), QString::number(attempt * 1000 + 1)});
+        writer.start(writerPath(),
+                     {QStringLiteral("write"), dir.path(), QString::number(attempt * 1000 + 1)});
         QVERIFY(writer.waitForStarted());
         QElapsedTimer watch;
         watch.start();
@@ -1125,20 +1236,20 @@ void TestFaults::killedWriterReadOnlyAfter()
 
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther);
     QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::ReadOther);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                          QFile::ExeOther);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const QByteArray file = readBytes(path);
     {
         OrdinaryUser user;
         if (!OrdinaryUser::cannotWrite(path)) {
-            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(dir.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QSKIP("cannot take away write access here");
         }
         BoxAnswerer boxes;
         WindowDriver driver(dir.path());
         QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.boxes().first().text == StartupText ||
-                     boxes.boxes().first().title == Title,
+        QVERIFY2(boxes.boxes().first().text == StartupText || boxes.boxes().first().title == Title,
                  qPrintable(boxes.boxes().first().text));
         QCOMPARE(driver.indexNames(), QStringList());
         std::printf("  read-only after the kill: %s\n", qPrintable(boxes.boxes().first().text));
@@ -1157,7 +1268,8 @@ void TestFaults::killedWriterReadOnlyAfter()
     QVERIFY(!hotJournal());
     DatabaseProbe probe(path);
     QCOMPARE(probe.integrity(), QStringLiteral("ok"));
-    tally().add(QStringLiteral("killed writer"), QStringLiteral("left unreadable while it could not be undone"));
+    tally().add(QStringLiteral("killed writer"),
+                QStringLiteral("left unreadable while it could not be undone"));
 }
 
 // ---------------------------------------------------------------------------
@@ -1173,12 +1285,12 @@ void TestFaults::hostileTexts_data()
     QTest::newRow("sql quote") << QStringLiteral("'; DROP TABLE winfun; --") << true;
     QTest::newRow("sql or") << QStringLiteral("\" OR 1=1 --") << true;
     QTest::newRow("pattern characters") << QStringLiteral("100% of _x_ [a-z]") << false;
-    QTest::newRow("control characters")
-        << QStringLiteral("a\x01 b\tc\x1b[31m\x7f d") << true;
+    QTest::newRow("control characters") << QStringLiteral("a\x01 b\tc\x1b[31m\x7f d") << true;
     QTest::newRow("nul") << (QStringLiteral("x") + QChar(0) + QStringLiteral("y")) << true;
     QTest::newRow("right to left") << QStringLiteral("\u200F\u202Eabc\u202C\u200E שלום") << true;
-    QTest::newRow("outside gbk")
-        << QStringLiteral("\U00020000\U0002A6A5 \U0001F600 \u0378\uFFFD\uFEFF ア ㄱ") << true;
+    QTest::newRow("outside gbk") << QStringLiteral(
+                                        "\U00020000\U0002A6A5 \U0001F600 \u0378\uFFFD\uFEFF ア ㄱ")
+                                 << true;
     QTest::newRow("one megabyte")
         << QStringLiteral("很长的文本 line of text, 一行又一行。\n").repeated(40000) << true;
 }
@@ -1217,8 +1329,8 @@ void TestFaults::hostileTexts()
 
     DatabaseProbe probe(path);
     const auto rows = probe.rows(QStringLiteral("SELECT * FROM winfun ORDER BY id"));
-    const bool tableIntact = rows.size() == 3 &&
-                             rows.at(0).value(QStringLiteral("name")) == QStringLiteral("Alpha");
+    const bool tableIntact =
+        rows.size() == 3 && rows.at(0).value(QStringLiteral("name")) == QStringLiteral("Alpha");
     tally().add(group, QStringLiteral("statements changed"), !tableIntact);
     QVERIFY(tableIntact);
     const QVariantHash &row = rows.at(2);
@@ -1284,22 +1396,39 @@ void TestFaults::hostileTextsInStore()
     TestDatabase::build(path, twoEntries());
     FunctionStore store(dir.path(), Password);
     store.OpenStore();
-    const QStringList columns = {"libsclass", "win95",    "winnt",    "explain", "declare",
-                                 "others",    "returned", "parameter", "other",  "recode"};
-    store.InsertEntry(text);
-    for (const QString &column : columns)
-        store.ADOQuery1()->fieldByName(column).setAsString(text);
-    store.ADOQuery1()->post();
+    // The store writes the detail texts; the older notes, which it only
+    // reads, come from another program.
+    const QList<QString FunctionEntry::*> written = {
+        &FunctionEntry::library, &FunctionEntry::description, &FunctionEntry::declaration,
+        &FunctionEntry::notes, &FunctionEntry::example};
+    const QList<QString FunctionEntry::*> older = {
+        &FunctionEntry::returned, &FunctionEntry::parameter, &FunctionEntry::other};
+    const QStringList columns = {"libsclass", "explain",  "declare",   "others",
+                                 "recode",    "returned", "parameter", "other"};
+    FunctionEntry entry;
+    entry.name = text;
+    for (QString FunctionEntry::*field : written)
+        entry.*field = text;
+    store.InsertEntry(entry);
+    {
+        QSqlDatabase db = storeConnection();
+        QSqlQuery other(db);
+        QVERIFY(other.prepare(QStringLiteral("UPDATE winfun SET returned=:t, parameter=:t, "
+                                             "other=:t WHERE id=(SELECT max(id) FROM winfun)")));
+        other.bindValue(QStringLiteral(":t"), text);
+        QVERIFY(other.exec());
+    }
 
-    store.OpenEntryByName(text);
-    QVERIFY(!store.ADOQuery1()->isEmpty());
-    QCOMPARE(store.ADOQuery1()->fieldByName(QStringLiteral("name")).asString(), text);
-    for (const QString &column : columns)
-        QCOMPARE(store.ADOQuery1()->fieldByName(column).asString(), text);
-    store.SetBookmark();
+    const auto read = store.OpenEntryByName(text);
+    QVERIFY(read);
+    QCOMPARE(read->name, text);
+    for (QString FunctionEntry::*field : written + older)
+        QCOMPARE((*read).*field, text);
+    QVERIFY(store.SetBookmark(text));
     const QString keyword = text.section(u'\n', 0, 0).left(1000);
-    store.SearchNames(keyword, text, std::nullopt);
-    QCOMPARE(store.readNameList(), QStringList{text});
+    const NameList found = store.SearchNames(keyword, text, std::nullopt);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.at(0).toString(), text);
 
     DatabaseProbe probe(path);
     const auto rows = probe.snapshot();
@@ -1329,7 +1458,8 @@ void TestFaults::foreignBytes()
             " others, returned, parameter, other, recode, sign) VALUES ('Foreign',"
             " CAST(X'75736572FF3332' AS TEXT), 1, CAST(X'596573C3' AS TEXT), 'Yes',"
             " CAST(X'6162FFFE6364' AS TEXT), 'Declare Function Foreign Lib \"user32\" ()', '',"
-            " CAST(X'C328' AS TEXT), CAST(X'EDA080' AS TEXT), X'00FF01', CAST(X'E4B8' AS TEXT), 0)")));
+            " CAST(X'C328' AS TEXT), CAST(X'EDA080' AS TEXT), X'00FF01', CAST(X'E4B8' AS TEXT), "
+            "0)")));
         QVERIFY(probe.exec(QStringLiteral(
             "INSERT INTO winfun (name, sign) VALUES (CAST(X'426164FF' AS TEXT), 1)")));
     }
@@ -1361,7 +1491,8 @@ void TestFaults::foreignBytes()
     after = probe.snapshot();
     bool kept = true;
     for (const char *column : {"returned", "parameter", "other", "name"})
-        kept = kept && after.at(2).value(QLatin1String(column)) == before.at(2).value(QLatin1String(column));
+        kept = kept && after.at(2).value(QLatin1String(column)) ==
+                           before.at(2).value(QLatin1String(column));
     unchanged += kept;
     QVERIFY(kept);
     QCOMPARE(QString::fromUtf8(after.at(2).value(QStringLiteral("explain")).toByteArray()),
@@ -1371,8 +1502,9 @@ void TestFaults::foreignBytes()
     // and nothing fails.
     ++tried;
     const QStringList names = driver.indexNames();
-    const auto odd = std::find_if(names.cbegin(), names.cend(),
-                                  [](const QString &n) { return n.startsWith(QStringLiteral("Bad")); });
+    const auto odd = std::find_if(names.cbegin(), names.cend(), [](const QString &n) {
+        return n.startsWith(QStringLiteral("Bad"));
+    });
     QVERIFY(odd != names.cend());
     QVERIFY(driver.showFromIndex(*odd));
     QCOMPARE(boxes.count(), 1);
@@ -1406,9 +1538,9 @@ void TestFaults::passwordNeverShown()
         try {
             store.OpenStore();
             QFAIL("opened a missing file");
-        } catch (const std::exception &error) {
+        } catch (const StoreError &error) {
             QVERIFY(!QString::fromUtf8(error.what()).contains(Password));
-            QVERIFY(!Application::exceptionText(error).contains(Password));
+            QVERIFY(!error.message().contains(Password));
         }
     }
     const auto &seen = BoxAnswerer::seen();
@@ -1421,7 +1553,8 @@ void TestFaults::passwordNeverShown()
     for (const QString &line : logLines())
         found += line.contains(Password);
     tally().add(QStringLiteral("password"), QStringLiteral("message boxes read"), int(boxes));
-    tally().add(QStringLiteral("password"), QStringLiteral("log lines read"), int(logLines().size()));
+    tally().add(QStringLiteral("password"), QStringLiteral("log lines read"),
+                int(logLines().size()));
     tally().add(QStringLiteral("password"), QStringLiteral("showing it"), found);
     QVERIFY(boxes >= 2);
     QCOMPARE(found, 0);

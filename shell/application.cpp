@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "helpviewer.h"
-#include "storeerror.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -65,21 +64,22 @@ int Application::messageBox(const QString &text, const QString &caption, QMessag
     return box.exec();
 }
 
-QString Application::exceptionText(const std::exception &error)
+QString Application::errorText(const QString &message)
 {
-    QString text;
-    if (const auto *storeError = dynamic_cast<const StoreError *>(&error))
-        text = storeError->message();
-    else
-        text = QString::fromUtf8(error.what());
+    QString text = message;
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
     return text;
 }
 
+void Application::showError(const QString &message)
+{
+    messageBox(errorText(message), m_title, QMessageBox::Critical);
+}
+
 void Application::showException(const std::exception &error)
 {
-    messageBox(exceptionText(error), m_title, QMessageBox::Critical);
+    showError(QString::fromUtf8(error.what()));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
