@@ -724,6 +724,7 @@ void TestFaults::awkwardPaths_data()
     QTest::newRow("question mark") << QStringLiteral("why?mode=ro");
     QTest::newRow("semicolon") << QStringLiteral("a;PWD=b");
     QTest::newRow("braces") << QStringLiteral("{x}}y");
+    QTest::newRow("semicolon and brace") << QStringLiteral("{a;PWD=b}c");
     QTest::newRow("all together") << QStringLiteral("中文 #1 %41;x");
 }
 
