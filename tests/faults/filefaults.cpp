@@ -1,9 +1,11 @@
 // The file as the program finds it: bad files, entries it cannot read whole,
 // awkward paths.
 
+#include "badfile.h"
 #include "boxanswerer.h"
 #include "databasebuilder.h"
 #include "databaseprobe.h"
+#include "faultaction.h"
 #include "fixtures.h"
 #include "ordinaryuser.h"
 #include "testdatabase.h"
@@ -25,231 +27,93 @@ using namespace FaultSuite;
 // ---------------------------------------------------------------------------
 // Bad files
 
-void TestFaults::badFiles_data()
+namespace {
+
+// What start-up shows: its own box, the default handler's box with the
+// engine's message, or nothing.
+enum class StartBox
 {
-    QTest::addColumn<QString>("file");
-    // What start-up shows: "startup" (its own box), "handler" (the default
-    // handler's box with the engine's message) or "" (no box).
-    QTest::addColumn<QString>("atStart");
-    QTest::addColumn<QString>("startMessage");
+    None,
+    Startup,
+    Handler
+};
+
+struct BadFileCase
+{
+    const char *tag;
+    BadFile file;
+    StartBox atStart;
+    const char *startMessage;
     // What the user does next, and the engine's message it must give ("" for
     // none).
-    QTest::addColumn<QString>("then");
-    QTest::addColumn<QString>("thenMessage");
+    FaultAction then;
+    const char *thenMessage;
+};
 
-    QTest::newRow("missing") << "missing"
-                             << "startup"
-                             << ""
-                             << "search"
-                             << "unable to open";
-    QTest::newRow("empty") << "empty"
-                           << "handler"
-                           << "no such table: winfun"
-                           << "search"
-                           << "no such table: winfun";
-    QTest::newRow("a folder") << "folder"
-                              << "startup"
-                              << ""
-                              << "search"
-                              << "unable to open";
-    QTest::newRow("dangling link") << "dangling"
-                                   << "startup"
-                                   << ""
-                                   << "search"
-                                   << "unable to open";
-    QTest::newRow("a pipe") << "fifo"
-                            << "startup"
-                            << ""
-                            << "search"
-                            << "disk I/O error";
-    QTest::newRow("random bytes") << "random"
-                                  << "startup"
-                                  << ""
-                                  << "search"
-                                  << "file is not a database";
-    QTest::newRow("truncated") << "truncated"
-                               << "startup"
-                               << ""
-                               << "search"
-                               << "malformed";
-    QTest::newRow("jet header") << "jet"
-                                << "startup"
-                                << ""
-                                << "search"
-                                << "file is not a database";
-    QTest::newRow("access file") << "access"
-                                 << "startup"
-                                 << ""
-                                 << "search"
-                                 << "file is not a database";
-    QTest::newRow("no winfun") << "nowinfun"
-                               << "handler"
-                               << "no such table: winfun"
-                               << "show"
-                               << "";
-    QTest::newRow("no name column") << "noname"
-                                    << "handler"
-                                    << "no such column: name"
-                                    << "search"
-                                    << "no such column: name";
-    QTest::newRow("no recode column") << "norecode"
-                                      << ""
-                                      << ""
-                                      << "show"
-                                      << "recode";
-    QTest::newRow("text in class") << "textclass"
-                                   << ""
-                                   << ""
-                                   << "show"
-                                   << "'kernel' ";
-    QTest::newRow("huge number in class") << "hugeclass"
-                                          << ""
-                                          << ""
-                                          << "show"
-                                          << "";
-    QTest::newRow("number in win95") << "numberwin95"
-                                     << ""
-                                     << ""
-                                     << "show"
-                                     << "";
-    QTest::newRow("null everywhere") << "nulls"
-                                     << ""
-                                     << ""
-                                     << "show"
-                                     << "";
-    QTest::newRow("no key column, bookmark") << "noid"
-                                             << ""
-                                             << ""
-                                             << "bookmark"
-                                             << "结果不可更新";
-    QTest::newRow("no key column, save") << "noid"
-                                         << ""
-                                         << ""
-                                         << "save"
-                                         << "结果不可更新";
-    QTest::newRow("read-only file, save") << "readonlyfile"
-                                          << ""
-                                          << ""
-                                          << "save"
-                                          << "attempt to write a readonly database";
-    QTest::newRow("read-only file, bookmark") << "readonlyfile"
-                                              << ""
-                                              << ""
-                                              << "bookmark"
-                                              << "attempt to write a readonly database";
-    QTest::newRow("read-only directory, save") << "readonlydir"
-                                               << ""
-                                               << ""
-                                               << "save"
-                                               << "attempt to write a readonly database";
-    QTest::newRow("read-only directory, remove bookmark") << "readonlydir"
-                                                          << ""
-                                                          << ""
-                                                          << "unbookmark"
-                                                          << "attempt to write a readonly database";
+using A = FaultAction;
+using B = BadFile;
+using S = StartBox;
+const BadFileCase BadFileCases[] = {
+    {"missing", B::Missing, S::Startup, "", A::Search, "unable to open"},
+    {"empty", B::Empty, S::Handler, "no such table: winfun", A::Search, "no such table: winfun"},
+    {"a folder", B::Folder, S::Startup, "", A::Search, "unable to open"},
+    {"dangling link", B::Dangling, S::Startup, "", A::Search, "unable to open"},
+    {"a pipe", B::Fifo, S::Startup, "", A::Search, "disk I/O error"},
+    {"random bytes", B::Random, S::Startup, "", A::Search, "file is not a database"},
+    {"truncated", B::Truncated, S::Startup, "", A::Search, "malformed"},
+    {"jet header", B::Jet, S::Startup, "", A::Search, "file is not a database"},
+    {"access file", B::Access, S::Startup, "", A::Search, "file is not a database"},
+    {"no winfun", B::NoWinfun, S::Handler, "no such table: winfun", A::Show, ""},
+    {"no name column", B::NoName, S::Handler, "no such column: name", A::Search,
+     "no such column: name"},
+    {"no recode column", B::NoRecode, S::None, "", A::Show, "recode"},
+    {"text in class", B::TextClass, S::None, "", A::Show, "'kernel' "},
+    {"huge number in class", B::HugeClass, S::None, "", A::Show, ""},
+    {"number in win95", B::NumberWin95, S::None, "", A::Show, ""},
+    {"null everywhere", B::Nulls, S::None, "", A::Show, ""},
+    {"no key column, bookmark", B::NoId, S::None, "", A::Bookmark, "结果不可更新"},
+    {"no key column, save", B::NoId, S::None, "", A::Save, "结果不可更新"},
+    {"read-only file, save", B::ReadOnlyFile, S::None, "", A::Save,
+     "attempt to write a readonly database"},
+    {"read-only file, bookmark", B::ReadOnlyFile, S::None, "", A::Bookmark,
+     "attempt to write a readonly database"},
+    {"read-only directory, save", B::ReadOnlyDir, S::None, "", A::Save,
+     "attempt to write a readonly database"},
+    {"read-only directory, remove bookmark", B::ReadOnlyDir, S::None, "", A::Unbookmark,
+     "attempt to write a readonly database"},
+};
+
+bool startShown(const BadFileCase &c, const QList<BoxAnswerer::Box> &boxes)
+{
+    if (c.atStart == StartBox::None || boxes.size() != 1)
+        return false;
+    const auto &box = boxes.first();
+    if (c.atStart == StartBox::Startup)
+        return box.text == StartupText && box.title == StartupCaption;
+    return box.title == Title && box.text.contains(QString::fromUtf8(c.startMessage));
+}
+
+} // namespace
+
+void TestFaults::badFiles_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(BadFileCases)); ++i)
+        QTest::newRow(BadFileCases[i].tag) << i;
 }
 
 void TestFaults::badFiles()
 {
-    QFETCH(QString, file);
-    QFETCH(QString, atStart);
-    QFETCH(QString, startMessage);
-    QFETCH(QString, then);
-    QFETCH(QString, thenMessage);
+    QFETCH(int, index);
+    const BadFileCase &c = BadFileCases[index];
+    const QString group = QStringLiteral("bad files");
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    const QString group = QStringLiteral("bad files");
-    bool readOnly = false;
-
-    if (file == QLatin1String("empty")) {
-        writeBytes(path, {});
-    } else if (file == QLatin1String("folder")) {
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lumidex.mdb")));
-    } else if (file == QLatin1String("dangling")) {
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.mdb")), path));
-    } else if (file == QLatin1String("fifo")) {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (file == QLatin1String("random")) {
-        QByteArray bytes(8192, Qt::Uninitialized);
-        QRandomGenerator generator(8);
-        for (char &c : bytes)
-            c = char(generator.bounded(256));
-        writeBytes(path, bytes);
-    } else if (file == QLatin1String("truncated")) {
-        QList<QVariantHash> entries;
-        for (int i = 0; i < 400; ++i)
-            entries.append(fixtureEntry(QStringLiteral("Entry%1").arg(i),
-                                        {{QStringLiteral("explain"), QString(500, u'长')}}));
-        TestDatabase::build(path, entries);
-        const QByteArray whole = readBytes(path);
-        writeBytes(path, whole.left(whole.size() / 2));
-    } else if (file == QLatin1String("jet")) {
-        QByteArray bytes("\x00\x01\x00\x00Standard Jet DB\x00", 20);
-        bytes.append(2048 - bytes.size(), '\0');
-        writeBytes(path, bytes);
-    } else if (file == QLatin1String("access")) {
-        const QString packaged =
-            QStringLiteral("/usr/share/doc/fp-units-db/3.2.2/examples/odbc/testodbc.mdb.gz");
-        if (!QFileInfo::exists(packaged))
-            QSKIP("no Access file installed (fp-units-db)");
-        QProcess gunzip;
-        gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), packaged});
-        QVERIFY(gunzip.waitForFinished());
-        writeBytes(path, gunzip.readAllStandardOutput());
-    } else if (file == QLatin1String("nowinfun")) {
-        buildWithSql(path, {QStringLiteral("CREATE TABLE other (name TEXT)"),
-                            QStringLiteral("INSERT INTO other VALUES ('Alpha')")});
-    } else if (file == QLatin1String("noname")) {
-        buildWithSql(path,
-                     {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, title TEXT)"),
-                      QStringLiteral("INSERT INTO winfun (title) VALUES ('Alpha')")});
-    } else if (file == QLatin1String("norecode")) {
-        buildWithSql(path,
-                     {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
-                                     " libsclass TEXT, class INTEGER, win95 TEXT, winnt TEXT,"
-                                     " \"explain\" TEXT, \"declare\" TEXT, others TEXT,"
-                                     " returned TEXT, parameter TEXT, other TEXT, sign BOOLEAN)"),
-                      QStringLiteral("INSERT INTO winfun (name, others) VALUES ('Alpha', 'x')")});
-    } else if (file == QLatin1String("noid")) {
-        // Every column the program reads and writes, but no key to find a
-        // row again by.
-        buildWithSql(
-            path, {QStringLiteral("CREATE TABLE winfun (name TEXT, libsclass TEXT, class INTEGER,"
-                                  " win95 TEXT, winnt TEXT, \"explain\" TEXT, \"declare\" TEXT,"
-                                  " others TEXT, returned TEXT, parameter TEXT, other TEXT,"
-                                  " recode TEXT, sign BOOLEAN DEFAULT 0)"),
-                   QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Alpha', 1)"),
-                   QStringLiteral("INSERT INTO winfun (name, sign) VALUES ('Beta', 0)")});
-    } else if (file == QLatin1String("textclass")) {
-        TestDatabase::build(path,
-                            {fixtureEntry(QStringLiteral("Alpha"),
-                                          {{QStringLiteral("class"), QStringLiteral("kernel")}})});
-    } else if (file == QLatin1String("hugeclass")) {
-        // Far beyond any integer: no known category, like any other number
-        // outside the table.
-        TestDatabase::build(
-            path, {fixtureEntry(QStringLiteral("Alpha"), {{QStringLiteral("class"), 1e300}})});
-    } else if (file == QLatin1String("numberwin95")) {
-        TestDatabase::build(
-            path, {fixtureEntry(QStringLiteral("Alpha"),
-                                {{QStringLiteral("win95"), 1}, {QStringLiteral("winnt"), 2.5}})});
-    } else if (file == QLatin1String("nulls")) {
-        DatabaseBuilder builder(path);
-        builder.addEntry({});
-        builder.commit();
-    } else if (file == QLatin1String("readonlyfile") || file == QLatin1String("readonlydir")) {
-        TestDatabase::build(path, twoEntries());
-        readOnly = true;
-        const bool fileOnly = file == QLatin1String("readonlyfile");
-        QFile::setPermissions(path, fileOnly ? QFile::ReadOwner | QFile::ReadOther
-                                             : QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ReadOther | QFile::WriteOther);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                              QFile::ExeOther |
-                                              (fileOnly ? QFile::WriteOwner | QFile::WriteOther
-                                                        : QFileDevice::Permissions()));
-    }
+    QString skipped;
+    if (!BadFiles::make(c.file, dir.path(), path, &skipped))
+        QSKIP(qPrintable(skipped));
+    const QString readOnly = BadFiles::readOnlyTarget(c.file, dir.path(), path);
     // A pipe is never read here: reading it would wait for a writer.
     const auto contents = [&path] {
         return QFileInfo(path).isFile() ? readBytes(path) : QByteArray();
@@ -258,14 +122,15 @@ void TestFaults::badFiles()
     const QByteArray before = contents();
 
     tally().add(group, QStringLiteral("tried"));
-    int reported = 0, expected = 0;
+    const bool startExpected = c.atStart != StartBox::None;
+    const bool thenExpected = *c.thenMessage != 0;
+    int reported = 0;
     QStringList shownTexts;
     {
         std::optional<OrdinaryUser> user;
-        if (readOnly) {
+        if (!readOnly.isEmpty()) {
             user.emplace();
-            if (!OrdinaryUser::cannotWrite(file == QLatin1String("readonlyfile") ? path
-                                                                                 : dir.path())) {
+            if (!OrdinaryUser::cannotWrite(readOnly)) {
                 user.reset();
                 QFile::setPermissions(dir.path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -277,57 +142,33 @@ void TestFaults::badFiles()
         BoxAnswerer boxes;
         WindowDriver driver(dir.path());
         const auto startBoxes = boxes.boxes();
-        if (!atStart.isEmpty()) {
-            ++expected;
-            if (startBoxes.size() == 1) {
-                const auto &box = startBoxes.first();
-                if (atStart == QLatin1String("startup"))
-                    reported += box.text == StartupText && box.title == StartupCaption;
-                else
-                    reported += box.title == Title && box.text.contains(startMessage);
-            }
-        }
-        QVERIFY2(startBoxes.size() == (atStart.isEmpty() ? 0 : 1),
+        reported += startShown(c, startBoxes);
+        QVERIFY2(startBoxes.size() == (startExpected ? 1 : 0),
                  qPrintable(startBoxes.isEmpty() ? QStringLiteral("no box")
                                                  : printable(startBoxes.first().text)));
 
         // The program goes on: the next command runs, and fails only with a
-        // message of the engine.
+        // message of the engine, changing nothing in the window.
         const int count = boxes.count();
-        if (then == QLatin1String("search")) {
-            driver.search(QStringLiteral("a"));
-        } else if (then == QLatin1String("show")) {
-            const QStringList names = driver.indexNames();
-            if (!names.isEmpty())
-                QVERIFY(driver.showFromIndex(names.first()));
-            if (file == QLatin1String("hugeclass"))
-                QCOMPARE(driver.fields().category, -1);
-        } else if (then == QLatin1String("save")) {
-            driver.startAdd();
-            driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
-            const auto typed = driver.fields();
-            driver.save();
-            QCOMPARE(driver.fields(), typed);
-            QVERIFY(!driver.indexNames().contains(QStringLiteral("Gamma")));
-        } else if (then == QLatin1String("bookmark")) {
-            QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
-            driver.addBookmark();
-            QCOMPARE(driver.bookmarkNames(), QStringList{QStringLiteral("Alpha")});
-        } else if (then == QLatin1String("unbookmark")) {
-            QVERIFY(driver.removeBookmark(QStringLiteral("Alpha")));
-            QCOMPARE(driver.bookmarkNames(), QStringList{QStringLiteral("Alpha")});
-        }
+        QVERIFY(FaultActions::prepare(driver, c.then));
+        const auto state = FaultActions::stateOf(driver);
+        QVERIFY(FaultActions::perform(driver, c.then));
+        if (c.then != FaultAction::Show && c.then != FaultAction::Search)
+            QCOMPARE(FaultActions::stateOf(driver), state);
+        if (c.file == BadFile::HugeClass)
+            QCOMPARE(driver.fields().category, -1);
+
         const auto thenBoxes = boxes.since(count);
         const auto failures = std::count_if(thenBoxes.cbegin(), thenBoxes.cend(),
                                             [](const auto &b) { return b.title == Title; });
-        if (!thenMessage.isEmpty()) {
-            ++expected;
-            reported += failures == 1 &&
-                        std::any_of(thenBoxes.cbegin(), thenBoxes.cend(), [&](const auto &b) {
-                            return b.title == Title && b.text.contains(thenMessage);
-                        });
+        if (thenExpected) {
+            reported +=
+                failures == 1 &&
+                std::any_of(thenBoxes.cbegin(), thenBoxes.cend(), [&](const auto &b) {
+                    return b.title == Title && b.text.contains(QString::fromUtf8(c.thenMessage));
+                });
         }
-        QVERIFY2(failures == (thenMessage.isEmpty() ? 0 : 1),
+        QVERIFY2(failures == (thenExpected ? 1 : 0),
                  qPrintable(thenBoxes.isEmpty() ? QStringLiteral("no box")
                                                 : printable(thenBoxes.last().text)));
         // A window that went away, or an exception that escaped the default
@@ -344,7 +185,8 @@ void TestFaults::badFiles()
     const bool damaged = QFileInfo::exists(path) != existed || contents() != before;
     tally().add(group, QStringLiteral("damaged"), damaged);
     QVERIFY(!damaged);
-    QVERIFY2(reported == expected, qPrintable(shownTexts.join(QStringLiteral(" | "))));
+    QVERIFY2(reported == int(startExpected) + int(thenExpected),
+             qPrintable(shownTexts.join(QStringLiteral(" | "))));
     tally().add(group, QStringLiteral("reported"));
 }
 

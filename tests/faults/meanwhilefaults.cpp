@@ -3,6 +3,7 @@
 
 #include "boxanswerer.h"
 #include "databaseprobe.h"
+#include "faultaction.h"
 #include "fixtures.h"
 #include "testdatabase.h"
 #include "testfaults.h"
@@ -206,116 +207,81 @@ void TestFaults::changedWhileConfirming()
 // ---------------------------------------------------------------------------
 // Another program's write lock
 
+namespace {
+const QString WriteLocks = QStringLiteral("write locks");
+
+void declareWriteLocks()
+{
+    tally().declare(WriteLocks,
+                    {QStringLiteral("tried"), QStringLiteral("reported after the wait"),
+                     QStringLiteral("half written"), QStringLiteral("list changed early"),
+                     QStringLiteral("done on retry")});
+    tally().add(WriteLocks, QStringLiteral("tried"));
+}
+
+// Another program's write lock on the file, held by faultwriter until
+// release().
+class LockHolder
+{
+public:
+    LockHolder(const QString &path, const QString &kind) : m_path(path), m_kind(kind) {}
+    bool hold()
+    {
+        m_process.start(writerPath(), {QStringLiteral("lock"), m_path, m_kind});
+        return m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "locked";
+    }
+    bool release()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000);
+    }
+
+private:
+    QString m_path;
+    QString m_kind;
+    QProcess m_process;
+};
+} // namespace
+
 void TestFaults::writeLock_data()
 {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<FaultAction>("action");
     QTest::addColumn<QString>("lock");
-    QTest::newRow("save, reserved") << "save"
-                                    << "IMMEDIATE";
-    QTest::newRow("modify, reserved") << "modify"
-                                      << "IMMEDIATE";
-    QTest::newRow("bookmark, reserved") << "bookmark"
-                                        << "IMMEDIATE";
-    QTest::newRow("remove bookmark, reserved") << "unbookmark"
-                                               << "IMMEDIATE";
-    QTest::newRow("modify, exclusive") << "modify"
-                                       << "EXCLUSIVE";
-    QTest::newRow("start-up, exclusive") << "start"
-                                         << "EXCLUSIVE";
+    QTest::newRow("save, reserved") << FaultAction::Save << "IMMEDIATE";
+    QTest::newRow("modify, reserved") << FaultAction::Modify << "IMMEDIATE";
+    QTest::newRow("bookmark, reserved") << FaultAction::Bookmark << "IMMEDIATE";
+    QTest::newRow("remove bookmark, reserved") << FaultAction::Unbookmark << "IMMEDIATE";
+    QTest::newRow("modify, exclusive") << FaultAction::Modify << "EXCLUSIVE";
 }
 
 void TestFaults::writeLock()
 {
-    QFETCH(QString, action);
+    QFETCH(FaultAction, action);
     QFETCH(QString, lock);
-    const QString group = QStringLiteral("write locks");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("reported after the wait"),
-                            QStringLiteral("half written"), QStringLiteral("list changed early"),
-                            QStringLiteral("done on retry")});
-    tally().add(group, QStringLiteral("tried"));
+    declareWriteLocks();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     TestDatabase::build(path, twoEntries());
-    QProcess holder;
-    const auto lockFile = [&] {
-        holder.start(writerPath(), {QStringLiteral("lock"), path, lock});
-        return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "locked";
-    };
-    const auto unlockFile = [&] {
-        holder.closeWriteChannel();
-        return holder.waitForFinished(10000);
-    };
-
-    if (action == QLatin1String("start")) {
-        // Locked while the program starts: the opening fails after the wait
-        // and start-up says so; the next command opens the file.
-        QVERIFY(lockFile());
-        BoxAnswerer boxes;
-        QElapsedTimer timer;
-        timer.start();
-        WindowDriver driver(dir.path());
-        const qint64 waited = timer.elapsed();
-        std::printf("  %s: failed after %lld ms\n", QTest::currentDataTag(), waited);
-        QVERIFY(unlockFile());
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.boxes().first().text, StartupText);
-        QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
-        tally().add(group, QStringLiteral("reported after the wait"));
-        QCOMPARE(driver.indexNames(), QStringList());
-        // Start-up left the filters without a choice; the user picks "all".
-        driver.child<QComboBox>("ComboBox2")->setCurrentIndex(0);
-        driver.child<QComboBox>("ComboBox3")->setCurrentIndex(0);
-        driver.search(QString());
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(driver.searchResults(), (QStringList{"Alpha", "Beta"}));
-        tally().add(group, QStringLiteral("done on retry"));
-        return;
-    }
-
+    LockHolder holder(path, lock);
     BoxAnswerer boxes;
     WindowDriver driver(dir.path());
-
-    const auto act = [&] {
-        if (action == QLatin1String("save"))
-            driver.save();
-        else if (action == QLatin1String("modify"))
-            driver.modify();
-        else if (action == QLatin1String("bookmark"))
-            driver.addBookmark();
-        else
-            QVERIFY(driver.removeBookmark(QStringLiteral("Alpha")));
-    };
-    if (action == QLatin1String("save")) {
-        driver.startAdd();
-        driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
-    } else if (action == QLatin1String("modify")) {
-        QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
-        driver.child<QPlainTextEdit>("Memo4")->setPlainText(QStringLiteral("新的说明"));
-    } else if (action == QLatin1String("bookmark")) {
-        QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
-    }
-    const auto fields = driver.fields();
-    const auto index = driver.indexNames();
-    const auto bookmarks = driver.bookmarkNames();
-    const auto status = driver.status();
-    const bool adding = driver.inAddMode();
+    QVERIFY(FaultActions::prepare(driver, action));
+    const auto state = FaultActions::stateOf(driver);
     DatabaseProbe probe(path);
     const auto stored = probe.snapshot();
 
-    QVERIFY(lockFile());
-
+    QVERIFY(holder.hold());
     const int count = boxes.count();
     QElapsedTimer timer;
     timer.start();
-    act();
+    QVERIFY(FaultActions::perform(driver, action));
     const qint64 waited = timer.elapsed();
     const auto shown = boxes.since(count);
     const auto failure =
         std::find_if(shown.cbegin(), shown.cend(), [](const auto &b) { return b.title == Title; });
     std::printf("  %s: failed after %lld ms\n", QTest::currentDataTag(), waited);
-
-    QVERIFY(unlockFile());
+    QVERIFY(holder.release());
 
     QVERIFY(failure != shown.cend());
     QVERIFY2(failure->text.contains(QLatin1String("database is locked")),
@@ -323,42 +289,55 @@ void TestFaults::writeLock()
     // The program waited for the lock to go, as long as its busy timeout,
     // and only once (not once per statement of the command).
     QVERIFY2(waited >= 4500 && waited < 9000, qPrintable(QString::number(waited)));
-    tally().add(group, QStringLiteral("reported after the wait"));
+    tally().add(WriteLocks, QStringLiteral("reported after the wait"));
 
     const bool halfWritten = probe.snapshot() != stored;
-    tally().add(group, QStringLiteral("half written"), halfWritten);
+    tally().add(WriteLocks, QStringLiteral("half written"), halfWritten);
     QVERIFY(!halfWritten);
     QCOMPARE(probe.integrity(), QStringLiteral("ok"));
-    const bool early = driver.indexNames() != index || driver.bookmarkNames() != bookmarks;
-    tally().add(group, QStringLiteral("list changed early"), early);
+    const auto after = FaultActions::stateOf(driver);
+    const bool early = after.index != state.index || after.bookmarks != state.bookmarks;
+    tally().add(WriteLocks, QStringLiteral("list changed early"), early);
     QVERIFY(!early);
-    QCOMPARE(driver.status(), status);
     // What was typed is still there, in the mode it was typed in, to be
-    // saved again once the lock has gone.
-    QCOMPARE(driver.fields(), fields);
-    QCOMPARE(driver.inAddMode(), adding);
+    // saved again once the lock has gone; the status line is unchanged.
+    QCOMPARE(after, state);
 
-    act();
+    QVERIFY(FaultActions::perform(driver, action));
     QCOMPARE(std::count_if(boxes.boxes().cbegin() + count, boxes.boxes().cend(),
                            [](const auto &b) { return b.title == Title; }),
              1);
-    if (action == QLatin1String("save")) {
-        QVERIFY(driver.indexNames().contains(QStringLiteral("Gamma")));
-        QCOMPARE(
-            probe.value(QStringLiteral("SELECT count(*) FROM winfun WHERE name='Gamma'")).toInt(),
-            1);
-    } else if (action == QLatin1String("modify")) {
-        QCOMPARE(probe.value(QStringLiteral("SELECT \"explain\" FROM winfun WHERE name='Beta'"))
-                     .toString(),
-                 QStringLiteral("新的说明"));
-    } else if (action == QLatin1String("bookmark")) {
-        QCOMPARE(driver.bookmarkNames(), (QStringList{"Alpha", "Beta"}));
-        QCOMPARE(probe.value(QStringLiteral("SELECT sign FROM winfun WHERE name='Beta'")).toInt(),
-                 1);
-    } else {
-        QCOMPARE(driver.bookmarkNames(), QStringList());
-        QCOMPARE(probe.value(QStringLiteral("SELECT sign FROM winfun WHERE name='Alpha'")).toInt(),
-                 0);
-    }
-    tally().add(group, QStringLiteral("done on retry"));
+    QVERIFY(FaultActions::stored(driver, probe, action));
+    tally().add(WriteLocks, QStringLiteral("done on retry"));
+}
+
+// Locked while the program starts: the opening fails after the wait and
+// start-up says so; the next command opens the file.
+void TestFaults::writeLockAtStart()
+{
+    declareWriteLocks();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
+    TestDatabase::build(path, twoEntries());
+    LockHolder holder(path, QStringLiteral("EXCLUSIVE"));
+    QVERIFY(holder.hold());
+    BoxAnswerer boxes;
+    QElapsedTimer timer;
+    timer.start();
+    WindowDriver driver(dir.path());
+    const qint64 waited = timer.elapsed();
+    std::printf("  start-up, exclusive: failed after %lld ms\n", waited);
+    QVERIFY(holder.release());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.boxes().first().text, StartupText);
+    QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
+    tally().add(WriteLocks, QStringLiteral("reported after the wait"));
+    QCOMPARE(driver.indexNames(), QStringList());
+    // Start-up left the filters without a choice; the user picks "all".
+    driver.child<QComboBox>("ComboBox2")->setCurrentIndex(0);
+    driver.child<QComboBox>("ComboBox3")->setCurrentIndex(0);
+    driver.search(QString());
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(driver.searchResults(), (QStringList{"Alpha", "Beta"}));
+    tally().add(WriteLocks, QStringLiteral("done on retry"));
 }

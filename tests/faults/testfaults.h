@@ -30,6 +30,7 @@ private slots:
     void awkwardPaths();
     void writeLock_data();
     void writeLock();
+    void writeLockAtStart();
     void fullDisk_data();
     void fullDisk();
     void killedWriter();

@@ -2,6 +2,7 @@
 
 #include "boxanswerer.h"
 #include "databaseprobe.h"
+#include "faultaction.h"
 #include "fixtures.h"
 #include "functionstore.h"
 #include "ordinaryuser.h"
@@ -31,28 +32,22 @@ using namespace FaultSuite;
 
 void TestFaults::fullDisk_data()
 {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<FaultAction>("action");
     // "pages": the file may not grow by a page; "disk": the file system is full.
     QTest::addColumn<QString>("limit");
-    QTest::newRow("save, no page left") << "save"
-                                        << "pages";
-    QTest::newRow("modify, no page left") << "modify"
-                                          << "pages";
-    QTest::newRow("save, disk full") << "save"
-                                     << "disk";
-    QTest::newRow("modify, disk full") << "modify"
-                                       << "disk";
-    // The journal is written, the file then cannot grow: the failure comes
-    // in the middle of writing the file, which the journal undoes.
-    QTest::newRow("save, disk full mid-write") << "save"
-                                               << "disk, room for the journal";
-    QTest::newRow("modify, disk full mid-write") << "modify"
-                                                 << "disk, room for the journal";
+    for (const auto &[name, action] :
+         {std::pair{"save", FaultAction::Save}, std::pair{"modify", FaultAction::Modify}}) {
+        QTest::addRow("%s, no page left", name) << action << "pages";
+        QTest::addRow("%s, disk full", name) << action << "disk";
+        // The journal is written, the file then cannot grow: the failure
+        // comes in the middle of writing the file, which the journal undoes.
+        QTest::addRow("%s, disk full mid-write", name) << action << "disk, room for the journal";
+    }
 }
 
 void TestFaults::fullDisk()
 {
-    QFETCH(QString, action);
+    QFETCH(FaultAction, action);
     QFETCH(QString, limit);
     const QString group = QStringLiteral("full disk");
     tally().declare(group, {QStringLiteral("tried"), QStringLiteral("reported"),
@@ -74,18 +69,8 @@ void TestFaults::fullDisk()
     WindowDriver driver(directory);
     // A text far larger than the free pages of the file.
     const QString big = QStringLiteral("一行很长的说明文字。\n").repeated(20000);
-    if (action == QLatin1String("save")) {
-        driver.startAdd();
-        WindowDriver::Fields f = WindowDriver::entry(QStringLiteral("Gamma"));
-        f.explain = big;
-        driver.fill(f);
-    } else {
-        QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
-        driver.child<QPlainTextEdit>("Memo4")->setPlainText(big);
-    }
-    const auto fields = driver.fields();
-    const auto index = driver.indexNames();
-    const bool adding = driver.inAddMode();
+    QVERIFY(FaultActions::prepare(driver, action, big));
+    const auto state = FaultActions::stateOf(driver);
     DatabaseProbe probe(path);
     const auto stored = probe.snapshot();
 
@@ -104,10 +89,7 @@ void TestFaults::fullDisk()
     }
 
     const int count = boxes.count();
-    if (action == QLatin1String("save"))
-        driver.save();
-    else
-        driver.modify();
+    FaultActions::perform(driver, action);
     const auto shown = boxes.since(count);
     const bool reported = shown.size() == 2 && shown.last().title == Title &&
                           shown.last().text.contains(QLatin1String("database or disk is full"));
@@ -118,9 +100,7 @@ void TestFaults::fullDisk()
     tally().add(group, QStringLiteral("partly stored"), partial);
     QVERIFY(!partial);
     QCOMPARE(probe.integrity(), QStringLiteral("ok"));
-    QCOMPARE(driver.indexNames(), index);
-    QCOMPARE(driver.fields(), fields);
-    QCOMPARE(driver.inAddMode(), adding);
+    QCOMPARE(FaultActions::stateOf(driver), state);
     tally().add(group, QStringLiteral("typed text kept"));
 
     if (disk) {
@@ -129,23 +109,103 @@ void TestFaults::fullDisk()
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA max_page_count=1073741823")));
         pragma.finish();
     }
-    if (action == QLatin1String("save"))
-        driver.save();
-    else
-        driver.modify();
+    FaultActions::perform(driver, action);
     QCOMPARE(boxes.since(count + 2).size(), 1); // the confirmation
-    const QString column =
-        action == QLatin1String("save") ? QStringLiteral("Gamma") : QStringLiteral("Beta");
-    QCOMPARE(probe
-                 .value(QStringLiteral("SELECT \"explain\" FROM winfun WHERE name=:n"),
-                        {{QStringLiteral(":n"), column}})
-                 .toString(),
-             Text::toStoredLines(big));
+    QVERIFY(FaultActions::stored(driver, probe, action, big));
     tally().add(group, QStringLiteral("saved after space was freed"));
 }
 
 // ---------------------------------------------------------------------------
 // A writer killed in the middle of its writes
+
+namespace {
+
+// What faultwriter reported of one entry: saved (0 no, 1 yes, 2 in flight),
+// its version, its bookmark.
+struct Expected
+{
+    int saved = 0;
+    int version = 1;
+    bool modifyInFlight = false;
+    bool sign = false;
+    bool signInFlight = false;
+};
+
+// A journal whose first byte is zero was never made valid: a kill then came
+// before the file itself was touched, and SQLite ignores it. A valid one
+// means the file is being written.
+bool hotJournal(const QString &path)
+{
+    QFile journal(path + QStringLiteral("-journal"));
+    return journal.open(QIODevice::ReadOnly) && journal.size() > 0 &&
+           journal.read(1) != QByteArray(1, '\0');
+}
+
+// Reads faultwriter's "doing OP N" and "done OP N" lines into what each
+// entry must now hold; returns the number of writes that returned.
+int readWriterLog(const QByteArray &output, QMap<int, Expected> &expected, int &next)
+{
+    int returned = 0;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 3)
+            continue;
+        const bool done = words.at(0) == "done";
+        const QByteArray op = words.at(1);
+        Expected &e = expected[words.at(2).toInt()];
+        next = std::max(next, words.at(2).toInt() + 1);
+        returned += done;
+        if (op == "save") {
+            e.saved = done ? 1 : 2;
+        } else if (op == "modify") {
+            e.modifyInFlight = !done;
+            if (done)
+                e.version = 2;
+        } else if (op == "mark" || op == "clear") {
+            e.signInFlight = !done;
+            if (done)
+                e.sign = op == "mark";
+        }
+    }
+    return returned;
+}
+
+// Every entry as the writer reported it: a returned write is there, an
+// operation in flight landed wholly or not at all. Counts what is missing
+// or not as written, and settles the expectations on what the file holds.
+void checkEntries(DatabaseProbe &probe, QMap<int, Expected> &expected, int &missing, int &wrong)
+{
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const int n = it.key();
+        Expected &e = it.value();
+        const auto rows = probe.rows(QStringLiteral("SELECT * FROM winfun WHERE name=:n"),
+                                     {{QStringLiteral(":n"), WriterEntry::name(n)}});
+        if (rows.isEmpty()) {
+            missing += e.saved == 1;
+            QVERIFY2(e.saved != 1, qPrintable(WriterEntry::name(n)));
+            e.saved = 0;
+            continue;
+        }
+        QCOMPARE(rows.size(), 1);
+        const QVariantHash &row = rows.first();
+        const int version =
+            e.modifyInFlight && row.value(QStringLiteral("win95")) == "No" ? 2 : e.version;
+        const QVariantHash values = WriterEntry::values(n, version);
+        for (auto v = values.cbegin(); v != values.cend(); ++v) {
+            const bool same = row.value(v.key()).toString() == v.value().toString();
+            wrong += !same;
+            QVERIFY2(same, qPrintable(QStringLiteral("%1 %2").arg(WriterEntry::name(n), v.key())));
+        }
+        const bool sign = row.value(QStringLiteral("sign")).toBool();
+        if (!e.signInFlight) {
+            wrong += sign != e.sign;
+            QCOMPARE(sign, e.sign);
+        }
+        e = {1, version, false, sign, false};
+    }
+}
+
+} // namespace
 
 void TestFaults::killedWriter()
 {
@@ -153,16 +213,6 @@ void TestFaults::killedWriter()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     TestDatabase::build(path, {});
-
-    // Per entry: saved (0 no, 1 yes, 2 in flight), version, bookmark.
-    struct Expected
-    {
-        int saved = 0;
-        int version = 1;
-        bool modifyInFlight = false;
-        bool sign = false;
-        bool signInFlight = false;
-    };
     // What makes a returned write survive the kill: the rollback journal,
     // and writes that reach the file before the store returns.
     {
@@ -181,14 +231,6 @@ void TestFaults::killedWriter()
     int next = 1, rounds = 0, returned = 0, hotJournals = 0, rolledBack = 0, missing = 0, wrong = 0;
     QRandomGenerator generator(42);
 
-    // A journal whose first byte is zero was never made valid: a kill then
-    // came before the file itself was touched, and SQLite ignores it. A valid
-    // one means the file is being written.
-    const auto hotJournal = [&path] {
-        QFile journal(path + QStringLiteral("-journal"));
-        return journal.open(QIODevice::ReadOnly) && journal.size() > 0 &&
-               journal.read(1) != QByteArray(1, '\0');
-    };
     for (int round = 0; round < 12; ++round) {
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -210,7 +252,7 @@ void TestFaults::killedWriter()
             // Wait for the moment the file itself is being written.
             QElapsedTimer watch;
             watch.start();
-            while (!hotJournal() && watch.elapsed() < 2000) {
+            while (!hotJournal(path) && watch.elapsed() < 2000) {
             }
         }
         ::kill(pid_t(writer.processId()), SIGKILL);
@@ -220,30 +262,10 @@ void TestFaults::killedWriter()
         QVERIFY2(!output.contains("error"), output.constData());
         QVERIFY(!output.contains(Password.toUtf8()));
         ++rounds;
-        const bool hot = hotJournal();
+        const bool hot = hotJournal(path);
         hotJournals += hot;
 
-        for (const QByteArray &line : output.split('\n')) {
-            const QList<QByteArray> words = line.split(' ');
-            if (words.size() != 3)
-                continue;
-            const bool done = words.at(0) == "done";
-            const QByteArray op = words.at(1);
-            Expected &e = expected[words.at(2).toInt()];
-            next = std::max(next, words.at(2).toInt() + 1);
-            returned += done;
-            if (op == "save") {
-                e.saved = done ? 1 : 2;
-            } else if (op == "modify") {
-                e.modifyInFlight = !done;
-                if (done)
-                    e.version = 2;
-            } else if (op == "mark" || op == "clear") {
-                e.signInFlight = !done;
-                if (done)
-                    e.sign = op == "mark";
-            }
-        }
+        returned += readWriterLog(output, expected, next);
 
         // The program itself is the first to open the file after the kill:
         // it finds the journal the writer left and undoes the unfinished
@@ -255,41 +277,14 @@ void TestFaults::killedWriter()
             QCOMPARE(boxes.count(), 0);
             listed = int(driver.indexNames().size());
         }
-        QVERIFY(!hotJournal());
+        QVERIFY(!hotJournal(path));
         rolledBack += hot;
         DatabaseProbe probe(path);
         QCOMPARE(probe.integrity(), QStringLiteral("ok"));
         QCOMPARE(probe.value(QStringLiteral("SELECT count(*) FROM winfun")).toInt(), listed);
-        for (auto it = expected.begin(); it != expected.end(); ++it) {
-            const int n = it.key();
-            Expected &e = it.value();
-            const auto rows = probe.rows(QStringLiteral("SELECT * FROM winfun WHERE name=:n"),
-                                         {{QStringLiteral(":n"), WriterEntry::name(n)}});
-            if (rows.isEmpty()) {
-                missing += e.saved == 1;
-                QVERIFY2(e.saved != 1, qPrintable(WriterEntry::name(n)));
-                e.saved = 0;
-                continue;
-            }
-            QCOMPARE(rows.size(), 1);
-            const QVariantHash &row = rows.first();
-            // An operation in flight may have landed or not, but wholly.
-            const int version =
-                e.modifyInFlight && row.value(QStringLiteral("win95")) == "No" ? 2 : e.version;
-            const QVariantHash values = WriterEntry::values(n, version);
-            for (auto v = values.cbegin(); v != values.cend(); ++v) {
-                const bool same = row.value(v.key()).toString() == v.value().toString();
-                wrong += !same;
-                QVERIFY2(same,
-                         qPrintable(QStringLiteral("%1 %2").arg(WriterEntry::name(n), v.key())));
-            }
-            const bool sign = row.value(QStringLiteral("sign")).toBool();
-            if (!e.signInFlight) {
-                wrong += sign != e.sign;
-                QCOMPARE(sign, e.sign);
-            }
-            e = {1, version, false, sign, false};
-        }
+        checkEntries(probe, expected, missing, wrong);
+        if (QTest::currentTestFailed())
+            return;
         // The next writer continues where this one was killed.
         ++next;
     }
@@ -309,11 +304,6 @@ void TestFaults::killedWriterReadOnlyAfter()
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     TestDatabase::build(path, {});
     const QString journalPath = path + QStringLiteral("-journal");
-    const auto hotJournal = [&journalPath] {
-        QFile journal(journalPath);
-        return journal.open(QIODevice::ReadOnly) && journal.size() > 0 &&
-               journal.read(1) != QByteArray(1, '\0');
-    };
     bool hot = false;
     for (int attempt = 0; attempt < 20 && !hot; ++attempt) {
         QProcess writer;
@@ -322,11 +312,11 @@ void TestFaults::killedWriterReadOnlyAfter()
         QVERIFY(writer.waitForStarted());
         QElapsedTimer watch;
         watch.start();
-        while (!hotJournal() && watch.elapsed() < 2000) {
+        while (!hotJournal(path) && watch.elapsed() < 2000) {
         }
         ::kill(pid_t(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished(10000));
-        hot = hotJournal();
+        hot = hotJournal(path);
     }
     if (!hot)
         QSKIP("the writer was never caught while writing the file");
@@ -352,7 +342,7 @@ void TestFaults::killedWriterReadOnlyAfter()
         std::printf("  read-only after the kill: %s\n", qPrintable(boxes.boxes().first().text));
     }
     QCOMPARE(readBytes(path), file);
-    QVERIFY(hotJournal());
+    QVERIFY(hotJournal(path));
 
     // Writable again, the program undoes the write at start.
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -362,7 +352,7 @@ void TestFaults::killedWriterReadOnlyAfter()
         WindowDriver driver(dir.path());
         QCOMPARE(boxes.count(), 0);
     }
-    QVERIFY(!hotJournal());
+    QVERIFY(!hotJournal(path));
     DatabaseProbe probe(path);
     QCOMPARE(probe.integrity(), QStringLiteral("ok"));
     tally().add(QStringLiteral("killed writer"),
