@@ -82,6 +82,9 @@ void Application::showException(const std::exception &error)
     showError(QString::fromUtf8(error.what()));
 }
 
+// The last resort: the window's handlers show the store's errors
+// themselves. Whatever else escapes an event handler ends here, instead of
+// ending the program.
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "searchfilter.h"
 #include "statement.h"
-#include "storageengine.h"
 
 #include <QStringList>
 

@@ -1,22 +1,11 @@
 #pragma once
 
 #include "namelist.h"
+#include "searchfilter.h"
 #include "statement.h"
-
-#include <optional>
-#include <QString>
 
 class ConnectionHandle;
 class QSqlDatabase;
-
-// What the search page asks for. No keyword: empty text; no library or
-// category filter: std::nullopt.
-struct SearchFilter
-{
-    QString keyword;
-    std::optional<QString> library;
-    std::optional<int> category;
-};
 
 // A database engine behind the store: how a connection to it is opened, and
 // the statements that the engines word differently. Everything else the

@@ -464,7 +464,7 @@ void TestBrowsing::bookmarkAfterSearchAndRestart()
     {
         FormDriver f(db.directory());
         f.showEntry("Gamma");
-        // A search replaces what the main query holds; the shown entry is
+        // A search ends the store's current entry; the shown entry is
         // still the one bookmarked.
         f.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
         f.click("Button3");
