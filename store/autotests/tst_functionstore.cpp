@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 class TestFunctionStore : public QObject
@@ -52,20 +50,6 @@ QStringList sorted(const NameList &names)
     return result;
 }
 
-// A database file made by plain SQL, as another program makes it.
-void buildWithSql(const QString &path, const QStringList &statements)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-    db.setDatabaseName(path);
-    QVERIFY(db.open());
-    for (const QString &sql : statements) {
-        QSqlQuery query(db);
-        QVERIFY2(query.exec(sql), qPrintable(sql));
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-}
 } // namespace
 
 void TestFunctionStore::openFailures_data()
@@ -238,12 +222,13 @@ void TestFunctionStore::oddValues()
     QFETCH(QVariant, bookmarked);
     QFETCH(QVariant, number);
     QTemporaryDir dir;
-    buildWithSql(dir.filePath(QStringLiteral("lumidex.mdb")),
-                 {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name, libsclass,"
-                                 " class, win95, winnt, \"explain\", \"declare\", others, returned,"
-                                 " parameter, other, recode, sign)"),
-                  QStringLiteral("INSERT INTO winfun (name, class, sign) VALUES ('Odd', %1, %2)")
-                      .arg(category, sign)});
+    TestDatabase::buildWithSql(
+        dir.filePath(QStringLiteral("lumidex.mdb")),
+        {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name, libsclass,"
+                        " class, win95, winnt, \"explain\", \"declare\", others, returned,"
+                        " parameter, other, recode, sign)"),
+         QStringLiteral("INSERT INTO winfun (name, class, sign) VALUES ('Odd', %1, %2)")
+             .arg(category, sign)});
     FunctionStore store(dir.path(), QString());
     store.OpenStore();
     const auto entry = store.OpenEntryByName(QStringLiteral("Odd"));
@@ -263,10 +248,11 @@ void TestFunctionStore::oddValues()
 void TestFunctionStore::missingColumn()
 {
     QTemporaryDir dir;
-    buildWithSql(dir.filePath(QStringLiteral("lumidex.mdb")),
-                 {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
-                                 " others TEXT, sign BOOLEAN)"),
-                  QStringLiteral("INSERT INTO winfun (name, others) VALUES ('Short', 'n')")});
+    TestDatabase::buildWithSql(
+        dir.filePath(QStringLiteral("lumidex.mdb")),
+        {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
+                        " others TEXT, sign BOOLEAN)"),
+         QStringLiteral("INSERT INTO winfun (name, others) VALUES ('Short', 'n')")});
     FunctionStore store(dir.path(), QString());
     store.OpenStore();
     const auto entry = store.OpenEntryByName(QStringLiteral("Short"));

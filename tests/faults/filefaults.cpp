@@ -202,10 +202,8 @@ void TestFaults::unreadableEntryIsNotOverwritten_data()
 void TestFaults::unreadableEntryIsNotOverwritten()
 {
     QFETCH(QString, fault);
-    const QString group = QStringLiteral("entry shown part way");
-    tally().declare(group,
-                    {QStringLiteral("tried"), QStringLiteral("other texts written into it")});
-    tally().add(group, QStringLiteral("tried"));
+    const QString group = beginCase(QStringLiteral("entry shown part way"),
+                                    {QStringLiteral("other texts written into it")});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
     if (fault == QLatin1String("class")) {
@@ -275,10 +273,9 @@ void TestFaults::awkwardPaths_data()
 void TestFaults::awkwardPaths()
 {
     QFETCH(QString, folder);
-    const QString group = QStringLiteral("awkward paths");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("opened and saved"),
-                            QStringLiteral("stray files")});
-    tally().add(group, QStringLiteral("tried"));
+    const QString group =
+        beginCase(QStringLiteral("awkward paths"),
+                  {QStringLiteral("opened and saved"), QStringLiteral("stray files")});
 
     QTemporaryDir base;
     QVERIFY(QDir(base.path()).mkdir(folder));

@@ -40,14 +40,12 @@ void TestFaults::schemaChangedMeanwhile()
 {
     QFETCH(QString, change);
     QFETCH(QString, message);
-    const QString group = QStringLiteral("table changed meanwhile");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("shown or reported")});
-    tally().add(group, QStringLiteral("tried"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
+    const QString group =
+        beginCase(QStringLiteral("table changed meanwhile"), {QStringLiteral("shown or reported")});
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
     BoxAnswerer boxes;
-    WindowDriver driver(dir.path());
+    WindowDriver driver(db.directory());
     QVERIFY(driver.showFromIndex(QStringLiteral("Alpha")));
     {
         DatabaseProbe probe(path);
@@ -87,17 +85,15 @@ void TestFaults::fileGoneMeanwhile_data()
 void TestFaults::fileGoneMeanwhile()
 {
     QFETCH(QString, how);
-    const QString group = QStringLiteral("file gone");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("reported"),
-                            QStringLiteral("written to a vanished file"),
-                            QStringLiteral("replacement touched")});
-    tally().add(group, QStringLiteral("tried"));
+    const QString group =
+        beginCase(QStringLiteral("file gone"),
+                  {QStringLiteral("reported"), QStringLiteral("written to a vanished file"),
+                   QStringLiteral("replacement touched")});
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
     BoxAnswerer boxes;
-    WindowDriver driver(dir.path());
+    WindowDriver driver(db.directory());
     driver.startAdd();
     driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
     const auto typed = driver.fields();
@@ -162,14 +158,12 @@ void TestFaults::changedWhileConfirming()
 {
     QFETCH(QString, change);
     QFETCH(QString, message);
-    const QString group = QStringLiteral("changed while confirming");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("written into another entry")});
-    tally().add(group, QStringLiteral("tried"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
+    const QString group = beginCase(QStringLiteral("changed while confirming"),
+                                    {QStringLiteral("written into another entry")});
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
     BoxAnswerer boxes;
-    WindowDriver driver(dir.path());
+    WindowDriver driver(db.directory());
     QVERIFY(driver.showFromIndex(QStringLiteral("Beta")));
     driver.child<QPlainTextEdit>("Memo4")->setPlainText(QStringLiteral("新的说明"));
     const QString status = driver.status();
@@ -212,11 +206,9 @@ const QString WriteLocks = QStringLiteral("write locks");
 
 void declareWriteLocks()
 {
-    tally().declare(WriteLocks,
-                    {QStringLiteral("tried"), QStringLiteral("reported after the wait"),
-                     QStringLiteral("half written"), QStringLiteral("list changed early"),
-                     QStringLiteral("done on retry")});
-    tally().add(WriteLocks, QStringLiteral("tried"));
+    beginCase(WriteLocks,
+              {QStringLiteral("reported after the wait"), QStringLiteral("half written"),
+               QStringLiteral("list changed early"), QStringLiteral("done on retry")});
 }
 
 // Another program's write lock on the file, held by faultwriter until
@@ -260,12 +252,11 @@ void TestFaults::writeLock()
     QFETCH(QString, lock);
     declareWriteLocks();
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
     LockHolder holder(path, lock);
     BoxAnswerer boxes;
-    WindowDriver driver(dir.path());
+    WindowDriver driver(db.directory());
     QVERIFY(FaultActions::prepare(driver, action));
     const auto state = FaultActions::stateOf(driver);
     DatabaseProbe probe(path);
@@ -316,15 +307,14 @@ void TestFaults::writeLock()
 void TestFaults::writeLockAtStart()
 {
     declareWriteLocks();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
     LockHolder holder(path, QStringLiteral("EXCLUSIVE"));
     QVERIFY(holder.hold());
     BoxAnswerer boxes;
     QElapsedTimer timer;
     timer.start();
-    WindowDriver driver(dir.path());
+    WindowDriver driver(db.directory());
     const qint64 waited = timer.elapsed();
     std::printf("  start-up, exclusive: failed after %lld ms\n", waited);
     QVERIFY(holder.release());

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // The program under faults: bad database files, awkward paths, another
 // program's changes, write locks, a full disk, a writer killed mid-run,
@@ -56,6 +57,9 @@ extern const QString Password;
 
 // The figures of the whole run.
 FaultTally &tally();
+// Starts a case of the group: declares its counters after "tried", which
+// it counts. Returns the group.
+QString beginCase(const QString &group, const QStringList &counters);
 // Keeps messages with control characters readable in failure output.
 QString printable(const QString &text);
 // The faultwriter program beside the suite.

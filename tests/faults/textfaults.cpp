@@ -45,16 +45,14 @@ void TestFaults::hostileTexts()
 {
     QFETCH(QString, text);
     QFETCH(bool, literal);
-    const QString group = QStringLiteral("hostile texts");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("read back unchanged"),
-                            QStringLiteral("statements changed")});
-    tally().add(group, QStringLiteral("tried"));
+    const QString group =
+        beginCase(QStringLiteral("hostile texts"),
+                  {QStringLiteral("read back unchanged"), QStringLiteral("statements changed")});
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
     BoxAnswerer boxes;
-    WindowDriver driver(dir.path());
+    WindowDriver driver(db.directory());
 
     // The text in every field of a new entry; the name carries a short part
     // of it, since a name is one line.
@@ -133,14 +131,12 @@ void TestFaults::hostileTextsInStore_data()
 void TestFaults::hostileTextsInStore()
 {
     QFETCH(QString, text);
-    const QString group = QStringLiteral("hostile texts in the store");
-    tally().declare(group, {QStringLiteral("tried"), QStringLiteral("read back unchanged")});
-    tally().add(group, QStringLiteral("tried"));
+    const QString group = beginCase(QStringLiteral("hostile texts in the store"),
+                                    {QStringLiteral("read back unchanged")});
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
-    FunctionStore store(dir.path(), Password);
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
+    FunctionStore store(db.directory(), Password);
     store.OpenStore();
     // The store writes the detail texts; the older notes, which it only
     // reads, come from another program.
@@ -194,9 +190,8 @@ void TestFaults::hostileTextsInStore()
 void TestFaults::foreignBytes()
 {
     const QString group = QStringLiteral("foreign bytes");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lumidex.mdb"));
-    TestDatabase::build(path, twoEntries());
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
     {
         DatabaseProbe probe(path);
         QVERIFY(probe.exec(QStringLiteral(
@@ -214,7 +209,7 @@ void TestFaults::foreignBytes()
     int tried = 0, unchanged = 0;
 
     BoxAnswerer boxes;
-    WindowDriver driver(dir.path());
+    WindowDriver driver(db.directory());
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(driver.indexNames().size(), 4);
 

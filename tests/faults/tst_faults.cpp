@@ -28,6 +28,13 @@ FaultTally &tally()
     return counts;
 }
 
+QString beginCase(const QString &group, const QStringList &counters)
+{
+    tally().declare(group, QStringList{QStringLiteral("tried")} + counters);
+    tally().add(group, QStringLiteral("tried"));
+    return group;
+}
+
 QString printable(const QString &text)
 {
     QString shown;

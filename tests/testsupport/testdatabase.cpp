@@ -22,6 +22,23 @@ void TestDatabase::build(const QString &path, const QList<QVariantHash> &entries
     builder.commit();
 }
 
+void TestDatabase::buildWithSql(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot create %s", qPrintable(path));
+        QSqlQuery query(db);
+        for (const QString &sql : statements) {
+            if (!query.exec(sql))
+                qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
 TestDatabase::~TestDatabase()
 {
     if (m_db.isValid()) {
@@ -88,8 +105,8 @@ QList<QVariantHash> TestDatabase::rows(const QString &sql, const QVariantHash &b
 
 QVariantHash TestDatabase::row(const QString &name)
 {
-    const auto found = rows(QStringLiteral("SELECT * FROM winfun WHERE name=:n"),
-                            {{QStringLiteral(":n"), name}});
+    const auto found =
+        rows(QStringLiteral("SELECT * FROM winfun WHERE name=:n"), {{QStringLiteral(":n"), name}});
     return found.isEmpty() ? QVariantHash() : found.first();
 }
 

@@ -21,6 +21,8 @@ public:
     // Writes a database with the program's schema and the given entries at
     // any path, as the program's tools write it.
     static void build(const QString &path, const QList<QVariantHash> &entries);
+    // A database made with plain SQL, as another program would leave it.
+    static void buildWithSql(const QString &path, const QStringList &statements);
 
     // Runs a statement on the file with its own connection; returns the rows.
     QList<QVariantHash> rows(const QString &sql, const QVariantHash &bindings = {});
