@@ -110,6 +110,25 @@ bool indexNarrows(QSqlDatabase &db, const QStringList &terms)
     return terms.size() > 2 && found(KeywordSearch::indexQuery(terms)) < limit;
 }
 
+// Whether the rows of sqlite_master name the index, its table and triggers
+// exactly as createSchema makes them.
+bool matchesSchema(QSqlQuery &query)
+{
+    const QHash<QString, QString> expected = {
+        {QStringLiteral("winfun_search"), SearchIndexTable},
+        {QStringLiteral("winfun_search_insert"), SearchIndexInsert},
+        {QStringLiteral("winfun_search_delete"), SearchIndexDelete},
+        {QStringLiteral("winfun_search_update"), SearchIndexUpdate},
+    };
+    int found = 0;
+    while (query.next()) {
+        if (expected.value(query.value(0).toString()) != query.value(1).toString())
+            return false;
+        ++found;
+    }
+    return found == expected.size();
+}
+
 } // namespace
 
 SqliteEngine::SqliteEngine(const QString &path) : m_path(path) {}
@@ -185,26 +204,20 @@ void SqliteEngine::createSchema(QSqlDatabase &db)
 
 bool SqliteEngine::hasSearchIndex(QSqlDatabase &db)
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name IN"
-                                   " ('winfun_search', 'winfun_search_insert',"
-                                   " 'winfun_search_delete', 'winfun_search_update')")))
-        return false;
-    const QHash<QString, QString> expected = {
-        {QStringLiteral("winfun_search"), SearchIndexTable},
-        {QStringLiteral("winfun_search_insert"), SearchIndexInsert},
-        {QStringLiteral("winfun_search_delete"), SearchIndexDelete},
-        {QStringLiteral("winfun_search_update"), SearchIndexUpdate},
-    };
-    int found = 0;
-    while (query.next()) {
-        if (expected.value(query.value(0).toString()) != query.value(1).toString())
+    // A file that cannot say is searched by the scan, which then reports
+    // whatever is wrong with it.
+    try {
+        QSqlQuery query = Statement{
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name IN"
+                           " ('winfun_search', 'winfun_search_insert',"
+                           " 'winfun_search_delete', 'winfun_search_update')"),
+            {}}.run(db);
+        if (!matchesSchema(query))
             return false;
-        ++found;
-    }
-    if (found != expected.size())
+        // An engine without FTS5 cannot read the table.
+        exec(db, QStringLiteral("SELECT rowid FROM winfun_search WHERE 0"));
+        return true;
+    } catch (const StoreError &) {
         return false;
-    // An engine without FTS5 cannot read the table.
-    QSqlQuery probe(db);
-    return probe.exec(QStringLiteral("SELECT rowid FROM winfun_search WHERE 0"));
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connectionhandle.h"
+
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QVariantHash>
@@ -11,7 +13,6 @@ class TestDatabase
 {
 public:
     explicit TestDatabase(const QList<QVariantHash> &entries = {});
-    ~TestDatabase();
 
     QString directory() const { return m_dir.path(); }
     QString path() const;
@@ -34,6 +35,5 @@ private:
     QSqlDatabase &db();
 
     QTemporaryDir m_dir;
-    QString m_connection;
-    QSqlDatabase m_db;
+    ConnectionHandle m_connection;
 };
