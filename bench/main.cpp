@@ -318,7 +318,7 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
     FunctionStore store(run.dir, QString());
     store.OpenStore();
     for (const SearchCase &c : cases) {
-        // The store's part alone: SearchNames and reading the names.
+        // The store's part alone: SearchNames, which hands over the names.
         const std::optional<QString> storeLibrary =
             c.filtered ? std::optional(library) : std::nullopt;
         const std::optional<int> storeCategory =
@@ -576,7 +576,7 @@ int main(int argc, char *argv[])
 
     printLine(QStringLiteral("\none entry, largest size against smallest (goal: the same time)"));
     const QStringList labels = {
-        QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry + post"),
+        QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry"),
         QStringLiteral("bookmark (Button6)"), QStringLiteral("the saved name into ListBox1")};
     for (int i = 0; i < int(labels.size()); ++i)
         printFigure(labels.at(i), entryTimes.back().at(std::size_t(i)),
