@@ -2,6 +2,7 @@
 
 #include "catalog.h"
 #include "connectionhandle.h"
+#include "searchindex.h"
 #include "sqliteengine.h"
 #include "storeerror.h"
 
@@ -249,4 +250,13 @@ void SyntheticDatabase::generate(const QString &path, quint64 seed, int count)
     sqlite3_finalize(insert);
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
+
+    // The search index takes the entries in one go, as the builder's does.
+    ConnectionHandle handle(QStringLiteral("bench-index"));
+    SqliteEngine(path).open(handle);
+    QSqlDatabase &indexed = handle.database();
+    indexed.transaction();
+    SearchIndex::catchUp(indexed);
+    if (!indexed.commit())
+        throw StoreError::from(indexed.lastError());
 }

@@ -1,5 +1,6 @@
 #include "databasebuilder.h"
 
+#include "searchindex.h"
 #include "sqliteengine.h"
 #include "storeerror.h"
 #include "winfuncolumns.h"
@@ -54,6 +55,8 @@ void DatabaseBuilder::addEntry(const QVariantHash &values)
 
 void DatabaseBuilder::commit()
 {
+    // The search index takes every entry in one go, in the same transaction.
+    SearchIndex::catchUp(m_handle.database());
     if (!m_handle.database().commit())
         throw StoreError::from(m_handle.database().lastError());
     m_committed = true;

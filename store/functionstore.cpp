@@ -104,7 +104,7 @@ NameList FunctionStore::SearchNames(const QString &keyword, const std::optional<
 {
     endCurrentEntry();
     QSqlDatabase &db = ADOConnection1->ensureOpen();
-    return m_engine->readNames(db, m_engine->searchStatement(db, {keyword, library, category}));
+    return m_engine->searchNames(db, {keyword, library, category});
 }
 
 void FunctionStore::openEntry(const QString &name)

@@ -1,9 +1,7 @@
 #include "namereader.h"
 
+#include "sqlitehandle.h"
 #include "storeerror.h"
-
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <limits>
 #include <sqlite3.h>
@@ -44,15 +42,7 @@ struct PreparedStatement
 
 } // namespace
 
-NameReader::NameReader(QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw StoreError(QStringLiteral("数据库连接不是 SQLite 连接"));
-    m_handle = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!m_handle)
-        throw StoreError(QStringLiteral("数据库连接未打开"));
-}
+NameReader::NameReader(QSqlDatabase &db) : m_handle(sqliteHandle(db)) {}
 
 NameList NameReader::read(const Statement &statement)
 {

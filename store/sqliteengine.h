@@ -1,5 +1,6 @@
 #pragma once
 
+#include "searchindex.h"
 #include "storageengine.h"
 
 #include <optional>
@@ -21,19 +22,17 @@ public:
     void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
     Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
+    NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
 
-    // Creates a new database file with the schema of the function table;
-    // fails when the file exists already.
+    // Creates a new database file with the schema of the function table and
+    // the search index; fails when the file exists already. The connection
+    // can use the index.
     static void createNew(ConnectionHandle &handle, const QString &path);
     static void createSchema(QSqlDatabase &db);
 
-    // Whether the file holds the keyword search index exactly as
-    // createSchema makes it, with the triggers that keep it in step with
-    // winfun. Files made otherwise are searched by scanning the table.
-    static bool hasSearchIndex(QSqlDatabase &db);
-
 private:
     QString m_path;
+    bool m_tokenizer = false;
     // Asked of the file once per opening.
-    std::optional<bool> m_searchIndex;
+    std::optional<SearchIndex::Kind> m_searchIndex;
 };

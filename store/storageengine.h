@@ -25,4 +25,9 @@ public:
     virtual NameList readNames(QSqlDatabase &db, const Statement &statement) = 0;
     // The statement that finds the names of the entries the filter asks for.
     virtual Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) = 0;
+    // The names of the entries the filter asks for.
+    virtual NameList searchNames(QSqlDatabase &db, const SearchFilter &filter)
+    {
+        return readNames(db, searchStatement(db, filter));
+    }
 };
