@@ -88,8 +88,7 @@ void FunctionStore::endCurrentEntry()
 NameList FunctionStore::ListAllNames()
 {
     endCurrentEntry();
-    return m_engine->readNames(ADOConnection1->ensureOpen(),
-                               {QStringLiteral("SELECT name FROM winfun"), {}});
+    return m_engine->listAllNames(ADOConnection1->ensureOpen());
 }
 
 NameList FunctionStore::ListBookmarkedNames()

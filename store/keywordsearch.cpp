@@ -97,7 +97,8 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::indexQuery(SearchIndex::
     return query;
 }
 
-Statement KeywordSearch::statement(const std::optional<IndexQuery> &query) const
+Statement KeywordSearch::statement(const std::optional<IndexQuery> &query,
+                                   const QString &column) const
 {
     Statement result;
     QStringList conditions;
@@ -122,7 +123,7 @@ Statement KeywordSearch::statement(const std::optional<IndexQuery> &query) const
         conditions.append(QStringLiteral("class=:category"));
         result.bindings.append({QStringLiteral(":category"), *m_filter.category});
     }
-    result.sql = QStringLiteral("SELECT name FROM winfun");
+    result.sql = QStringLiteral("SELECT %1 FROM winfun").arg(column);
     if (!conditions.isEmpty())
         result.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return result;

@@ -41,8 +41,10 @@ public:
     // The index query that asks for all the terms.
     static QString matchAll(const QStringList &terms);
 
-    // The search; narrowed through the index when a query is given.
-    Statement statement(const std::optional<IndexQuery> &query = std::nullopt) const;
+    // The search, giving the column named of each row found; narrowed
+    // through the index when a query is given.
+    Statement statement(const std::optional<IndexQuery> &query = std::nullopt,
+                        const QString &column = QStringLiteral("name")) const;
     // Counts, up to limit, the rows the index finds for the query: how much
     // the index would narrow.
     static Statement indexCount(const IndexQuery &query, qint64 limit);

@@ -127,40 +127,51 @@ NameList SqliteEngine::readNames(QSqlDatabase &db, const Statement &statement)
     return NameReader(db).read(statement);
 }
 
+NameList SqliteEngine::listAllNames(QSqlDatabase &db)
+{
+    // A table without row keys (WITHOUT ROWID, made by another program) is
+    // listed the plain way.
+    try {
+        m_catalogue.read(db);
+        return m_catalogue.names();
+    } catch (const StoreError &) {
+        return StorageEngine::listAllNames(db);
+    }
+}
+
 Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
+{
+    return searchStatement(db, filter, QStringLiteral("name"));
+}
+
+Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter,
+                                        const QString &column)
 {
     const KeywordSearch search(filter);
     if (!m_searchIndex)
         m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
     const auto query = search.indexQuery(*m_searchIndex);
     if (!query)
-        return search.statement();
+        return search.statement(std::nullopt, column);
     if (query->exact ||
         indexNarrows(db, *query, KeywordSearch::terms(*m_searchIndex, filter.keyword)))
-        return search.statement(query);
-    return search.statement();
+        return search.statement(query, column);
+    return search.statement(std::nullopt, column);
 }
 
 NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
 {
-    if (!m_searchIndex)
-        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
-    if (*m_searchIndex != SearchIndex::Kind::Ngram || filter.keyword.isEmpty())
-        return readNames(db, searchStatement(db, filter));
-
-    // The index catches up with the rows changed since it was last asked,
-    // and is asked, in one transaction: no other program's change comes in
-    // between. When it cannot catch up (a file that is only readable, a lock
-    // that does not go), this search scans.
+    // In one transaction, so that no other program's change comes in
+    // between the index catching up, the list of names and the search.
+    // Whatever goes wrong on the way through the index and the list (a file
+    // that is only readable, a lock that does not go, a table without row
+    // keys) leaves the search to the plain statement, whose failure, if it
+    // fails too, is the search's.
     exec(db, QStringLiteral("SAVEPOINT search"));
     try {
         NameList names;
         try {
-            if (firstNumber(Statement{
-                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM winfun_ngram_log)"),
-                    {}}.run(db)))
-                SearchIndex::catchUp(db);
-            names = readNames(db, searchStatement(db, filter));
+            names = searchByKeys(db, filter);
         } catch (const StoreError &) {
             exec(db, QStringLiteral("ROLLBACK TO search"));
             names = readNames(db, KeywordSearch(filter).statement());
@@ -172,6 +183,25 @@ NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
         exec(db, QStringLiteral("RELEASE search"));
         throw;
     }
+}
+
+NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter)
+{
+    if (!m_searchIndex)
+        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
+    // The n-gram index first takes the rows changed since it was last asked.
+    if (*m_searchIndex == SearchIndex::Kind::Ngram &&
+        firstNumber(
+            Statement{QStringLiteral("SELECT EXISTS (SELECT 1 FROM winfun_ngram_log)"), {}}.run(
+                db)))
+        SearchIndex::catchUp(db);
+    // The names are those of the list of all names, read again only when
+    // another program has written since.
+    if (!m_catalogue.isCurrent(db))
+        m_catalogue.read(db);
+    const QList<qint64> keys =
+        NameReader(db).readKeys(searchStatement(db, filter, QStringLiteral("rowid")));
+    return m_catalogue.namesOf(db, keys);
 }
 
 void SqliteEngine::createNew(ConnectionHandle &handle, const QString &path)

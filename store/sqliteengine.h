@@ -1,5 +1,6 @@
 #pragma once
 
+#include "namecatalogue.h"
 #include "searchindex.h"
 #include "storageengine.h"
 
@@ -21,6 +22,7 @@ public:
     void open(ConnectionHandle &handle) override;
     void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
+    NameList listAllNames(QSqlDatabase &db) override;
     Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
 
@@ -32,7 +34,11 @@ public:
 
 private:
     QString m_path;
+    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter, const QString &column);
+    NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
+
     bool m_tokenizer = false;
+    NameCatalogue m_catalogue;
     // Asked of the file once per opening.
     std::optional<SearchIndex::Kind> m_searchIndex;
 };

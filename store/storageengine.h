@@ -23,6 +23,11 @@ public:
     // The first column of each row of the statement, as text (empty for a
     // null).
     virtual NameList readNames(QSqlDatabase &db, const Statement &statement) = 0;
+    // The name of every entry.
+    virtual NameList listAllNames(QSqlDatabase &db)
+    {
+        return readNames(db, {QStringLiteral("SELECT name FROM winfun"), {}});
+    }
     // The statement that finds the names of the entries the filter asks for.
     virtual Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) = 0;
     // The names of the entries the filter asks for.

@@ -267,7 +267,7 @@ QStringList TestSearchIndex::searched(FunctionStore &store, const QString &keywo
     const NameList names = store.SearchNames(keyword, filters.library, filters.category);
     QStringList result;
     for (qsizetype i = 0; i < names.size(); ++i)
-        result.append(names.at(i).toString());
+        result.append(names.at(i));
     return sorted(result);
 }
 
@@ -399,6 +399,10 @@ void TestSearchIndex::otherProgramWrites()
     FunctionEntry changed = *store.OpenEntryByName(m_entries.at(1).value("name").toString());
     changed.description = "zq changed by us";
     store.UpdateCurrentEntry(changed);
+    // The program's own writes: the entry added is not yet in the list of
+    // all names the search read.
+    for (const QString keyword : {"zq", "ours", "changed", "z"})
+        QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
 
     for (const QString sql :
          {"INSERT INTO winfun (name, \"explain\") VALUES ('Theirs', 'zq 窗口')",
@@ -410,7 +414,7 @@ void TestSearchIndex::otherProgramWrites()
         db.exec(sql);
     // Bookmarks and columns that are not searched note nothing.
     db.exec("UPDATE winfun SET sign=1, \"declare\"='zq' WHERE id=12");
-    QCOMPARE(db.rows("SELECT seq FROM winfun_ngram_log").size(), 14);
+    QCOMPARE(db.rows("SELECT seq FROM winfun_ngram_log").size(), 12);
 
     for (const QString keyword : {"zq", "z", "窗口", "中", "又", "zq ", "ours", "changed"})
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));

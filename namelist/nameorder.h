@@ -1,0 +1,178 @@
+#pragma once
+
+#include "namelist.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+// The order of the sorted list boxes: names compared without regard to
+// letter case as Qt compares them, ties broken by the exact text. Names are
+// compared as UTF-8 with a quick loop over the ASCII part that most names are
+// made of; the order is exactly Qt's.
+struct NameOrder
+{
+    // Qt's comparison without regard to case.
+    static int compareFolded(QByteArrayView a, QByteArrayView b)
+    {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            uchar x = uchar(a[i]), y = uchar(b[i]);
+            if (x >= 0x80 || y >= 0x80) {
+                // All before is ASCII: Qt's own folding for the rest.
+                return QString::fromUtf8(a.sliced(i))
+                    .compare(QString::fromUtf8(b.sliced(i)), Qt::CaseInsensitive);
+            }
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    }
+
+    static int compare(QByteArrayView a, QByteArrayView b)
+    {
+        const int folded = compareFolded(a, b);
+        if (folded != 0)
+            return folded;
+        // UTF-8 orders by code point and Qt by UTF-16 unit: they differ only
+        // beyond ASCII.
+        const qsizetype n = std::min(a.size(), b.size());
+        qsizetype i = 0;
+        while (i < n && a[i] == b[i])
+            ++i;
+        if (i == n)
+            return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+        if (uchar(a[i]) < 0x80 && uchar(b[i]) < 0x80)
+            return uchar(a[i]) < uchar(b[i]) ? -1 : 1;
+        while (i > 0 && (uchar(a[i]) & 0xc0) == 0x80)
+            --i;
+        return QString::fromUtf8(a.sliced(i))
+            .compare(QString::fromUtf8(b.sliced(i)), Qt::CaseSensitive);
+    }
+
+    static int compare(const QString &a, const QString &b)
+    {
+        return compare(QByteArrayView(a.toUtf8()), QByteArrayView(b.toUtf8()));
+    }
+
+    // The rows of the list in this order. Names come mostly in order already
+    // (from an index on name, whose order differs only for names beyond
+    // ASCII and names that differ in letter case alone): the names out of
+    // place are taken out in one pass, sorted alone and merged back, so that
+    // one misplaced name costs what that name costs.
+    static std::vector<quint32> sortedRows(const NameList &names)
+    {
+        const auto less = [&names](quint32 a, quint32 b) {
+            return compare(names.utf8(a), names.utf8(b)) < 0;
+        };
+        const quint32 n = quint32(names.size());
+        std::vector<quint32> kept, misplaced;
+        kept.reserve(n);
+        for (quint32 i = 0; i < n; ++i) {
+            if (kept.empty() || !less(i, kept.back())) {
+                kept.push_back(i);
+                continue;
+            }
+            // Either this name came too early or the one before it too late:
+            // the one before is the odd one when this name fits after the
+            // name before that, and the next name comes before it too.
+            const bool previousOdd = (kept.size() < 2 || !less(i, kept[kept.size() - 2])) &&
+                                     (i + 1 == n || less(i + 1, kept.back()));
+            if (previousOdd) {
+                misplaced.push_back(kept.back());
+                kept.back() = i;
+            } else {
+                misplaced.push_back(i);
+            }
+        }
+        if (misplaced.empty())
+            return kept;
+        if (misplaced.size() > n / 8)
+            return sortedAll(names);
+        std::stable_sort(misplaced.begin(), misplaced.end(), less);
+        std::vector<quint32> rows(n);
+        std::merge(kept.begin(), kept.end(), misplaced.begin(), misplaced.end(), rows.begin(),
+                   less);
+        return rows;
+    }
+
+    // The list in this order, marked sorted; shares the buffer when the names
+    // came in order.
+    static NameList sorted(const NameList &names, std::vector<quint32> *order = nullptr)
+    {
+        std::vector<quint32> rows = sortedRows(names);
+        NameList result;
+        bool identity = true;
+        for (quint32 i = 0; i < rows.size() && identity; ++i)
+            identity = rows[i] == i;
+        if (identity) {
+            result = names;
+        } else {
+            // Read in sorted order, all over the buffer: ask for the ones a
+            // few steps ahead early so that the reads overlap.
+            constexpr std::size_t Ahead = 16;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (i + Ahead < rows.size())
+                    __builtin_prefetch(names.utf8(rows[i + Ahead]).data());
+                result.appendUtf8(names.utf8(rows[i]));
+            }
+            result.squeeze();
+        }
+        result.setSorted(true);
+        if (order)
+            *order = std::move(rows);
+        return result;
+    }
+
+private:
+    // The beginning of a name, its first 24 bytes with letter case folded,
+    // one byte each and 0 past the end, packed so that comparing two keys
+    // compares those beginnings exactly as compareFolded does. Only names
+    // that begin with 24 ASCII characters or end before have such a key
+    // (exact); the others are compared in full.
+    struct SortKey
+    {
+        std::array<quint64, 3> words{};
+        quint32 row = 0;
+        bool exact = true;
+    };
+
+    static SortKey sortKey(QByteArrayView name, quint32 row)
+    {
+        SortKey key;
+        key.row = row;
+        for (qsizetype i = 0; i < 24 && i < name.size(); ++i) {
+            uchar c = uchar(name[i]);
+            if (c >= 0x80) {
+                key.exact = false;
+                return key;
+            }
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            key.words[std::size_t(i / 8)] |= (quint64(c) + 1) << (8 * (7 - i % 8));
+        }
+        return key;
+    }
+
+    // Names in no particular order: sorting compares mostly the keys, which
+    // lie side by side, instead of texts all over the buffer.
+    static std::vector<quint32> sortedAll(const NameList &names)
+    {
+        std::vector<SortKey> keys(std::size_t(names.size()));
+        for (qsizetype row = 0; row < names.size(); ++row)
+            keys[std::size_t(row)] = sortKey(names.utf8(row), quint32(row));
+        std::stable_sort(keys.begin(), keys.end(), [&names](const SortKey &a, const SortKey &b) {
+            if (a.exact && b.exact && a.words != b.words)
+                return a.words < b.words;
+            return compare(names.utf8(a.row), names.utf8(b.row)) < 0;
+        });
+        std::vector<quint32> rows(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            rows[i] = keys[i].row;
+        return rows;
+    }
+};
