@@ -128,8 +128,19 @@ int NameListModel::findPrefix(QStringView prefix) const
         else
             hi = mid;
     }
-    const auto matches = [this, prefix](int row) {
-        return row < count() && name(row).startsWith(prefix, Qt::CaseInsensitive);
+    const bool ascii =
+        std::all_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x80; });
+    const auto matches = [&](int row) {
+        if (row >= count())
+            return false;
+        const QByteArrayView candidate = utf8(row);
+        // An ASCII prefix against a name that begins in ASCII is compared
+        // byte by byte, letters folded; beyond ASCII Qt folds more (the
+        // Kelvin sign is a k).
+        const QByteArrayView head = candidate.first(std::min(candidate.size(), text.size()));
+        if (ascii && std::all_of(head.begin(), head.end(), [](char c) { return uchar(c) < 0x80; }))
+            return head.size() == text.size() && NameOrder::compareFolded(head, text) == 0;
+        return QString::fromUtf8(candidate).startsWith(prefix, Qt::CaseInsensitive);
     };
     if (!matches(lo))
         return -1;

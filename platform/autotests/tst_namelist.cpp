@@ -67,6 +67,8 @@ void TestNameList::findPrefix_data()
     QTest::newRow("empty list") << QStringList{} << "a" << -1;
     QTest::newRow("run starting at the first item") << names << "GetD" << 1;
     QTest::newRow("past the end") << names << "Zz" << -1;
+    QTest::newRow("Kelvin sign folds to k") << QStringList{"Alpha", "\u212aey", "Zulu"} << "k" << 1;
+    QTest::newRow("beyond ASCII") << QStringList{"Alpha", "Äb", "äc", "Zulu"} << "ä" << 2;
 }
 
 void TestNameList::findPrefix()
