@@ -101,6 +101,13 @@ Statement KeywordSearch::statement(const std::optional<IndexQuery> &query,
                                    const QString &column) const
 {
     Statement result;
+    // The index alone answers the keyword: its rows are the result.
+    if (query && query->exact && !m_filter.library && !m_filter.category &&
+        column == QLatin1String("rowid")) {
+        result.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :match").arg(query->table);
+        result.bindings.append({QStringLiteral(":match"), query->match});
+        return result;
+    }
     QStringList conditions;
     if (query) {
         conditions.append(

@@ -12,6 +12,9 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Long enough to ride out another program's short write, short enough that
@@ -199,9 +202,38 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     // another program has written since.
     if (!m_catalogue.isCurrent(db))
         m_catalogue.read(db);
-    const QList<qint64> keys =
-        NameReader(db).readKeys(searchStatement(db, filter, QStringLiteral("rowid")));
+    NameReader reader(db);
+    const QList<Statement> statements = keyStatements(db, filter);
+    QList<qint64> keys = reader.readKeys(statements.first());
+    for (qsizetype i = 1; i < statements.size(); ++i) {
+        QList<qint64> more = reader.readKeys(statements.at(i));
+        std::sort(keys.begin(), keys.end());
+        std::sort(more.begin(), more.end());
+        QList<qint64> both;
+        std::set_intersection(keys.cbegin(), keys.cend(), more.cbegin(), more.cend(),
+                              std::back_inserter(both));
+        keys = std::move(both);
+    }
     return m_catalogue.namesOf(db, keys);
+}
+
+QList<Statement> SqliteEngine::keyStatements(QSqlDatabase &db, const SearchFilter &filter)
+{
+    const QString rowid = QStringLiteral("rowid");
+    if (filter.keyword.isEmpty() || (!filter.library && !filter.category))
+        return {searchStatement(db, filter, rowid)};
+    // A filter that leaves few rows is the quickest way to them, through its
+    // index, and the keyword is checked on each. One that leaves many is
+    // met with the keyword's own rows, each found the quickest way.
+    const SearchFilter filterAlone{QString(), filter.library, filter.category};
+    Statement count = KeywordSearch(filterAlone).statement(std::nullopt, QStringLiteral("1"));
+    const qint64 limit =
+        firstNumber(Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
+    count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
+    if (firstNumber(count.run(db)) < limit)
+        return {KeywordSearch(filter).statement(std::nullopt, rowid)};
+    return {searchStatement(db, {filter.keyword, std::nullopt, std::nullopt}, rowid),
+            KeywordSearch(filterAlone).statement(std::nullopt, rowid)};
 }
 
 void SqliteEngine::createNew(ConnectionHandle &handle, const QString &path)

@@ -25,6 +25,11 @@ public:
     NameList listAllNames(QSqlDatabase &db) override;
     Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
+    // The search statement, giving the named column of each row found.
+    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter, const QString &column);
+    // The statements whose row keys, found in all of them, are the search's
+    // result, in the order the search runs them.
+    QList<Statement> keyStatements(QSqlDatabase &db, const SearchFilter &filter);
 
     // Creates a new database file with the schema of the function table and
     // the search index; fails when the file exists already. The connection
@@ -33,10 +38,9 @@ public:
     static void createSchema(QSqlDatabase &db);
 
 private:
-    QString m_path;
-    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter, const QString &column);
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
 
+    QString m_path;
     bool m_tokenizer = false;
     NameCatalogue m_catalogue;
     // Asked of the file once per opening.
