@@ -153,7 +153,8 @@ void TestSearchIndex::initTestCase()
             name = m_entries.at(i - 50).value("name").toString().toUpper();
         QVariantHash values = {
             {"libsclass", Libraries.at(random.bounded(int(Libraries.size())))},
-            {"class", int(random.bounded(3))},
+            // Category 7 is rare: a filter on it leaves few rows.
+            {"class", i % 97 == 0 ? 7 : int(random.bounded(3))},
             {"explain", randomText(random, 6 + random.bounded(10))},
             {"declare", QStringLiteral("only in the declaration ") + randomText(random, 4)},
             {"recode", QStringLiteral("only in the example ") + randomText(random, 4)},
@@ -298,7 +299,7 @@ void TestSearchIndex::compareMany(TestDatabase &db, FunctionStore &store, int ke
         if (random.bounded(3) == 0)
             filters.library = Libraries.at(random.bounded(int(Libraries.size())));
         if (random.bounded(3) == 0)
-            filters.category = int(random.bounded(3));
+            filters.category = random.bounded(8) == 0 ? 7 : int(random.bounded(3));
         const QStringList expected = plain(db, keyword, filters);
         if (!expected.isEmpty())
             ++nonEmpty;
@@ -353,7 +354,8 @@ void TestSearchIndex::compareNamed(TestDatabase &db, FunctionStore &store)
                                   "N12",
                                   "N"}) {
         for (const Filters &filters :
-             {Filters{}, Filters{QString("user32"), 1}, Filters{{}, 2}, Filters{"gdi32", {}}}) {
+             {Filters{}, Filters{QString("user32"), 1}, Filters{{}, 2}, Filters{"gdi32", {}},
+              Filters{{}, 7}, Filters{"user32", 7}}) {
             QCOMPARE(searched(store, keyword, filters), plain(db, keyword, filters));
         }
     }
