@@ -30,6 +30,11 @@ public:
         m_ends.append(quint32(m_text.size()));
         m_sorted = false;
     }
+    void reserve(qsizetype names, qsizetype bytes)
+    {
+        m_text.reserve(bytes);
+        m_ends.reserve(names);
+    }
     // Gives back what growing the buffers left unused.
     void squeeze()
     {

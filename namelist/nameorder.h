@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 // The order of the sorted list boxes: names compared without regard to
@@ -16,8 +17,20 @@ struct NameOrder
     static int compareFolded(QByteArrayView a, QByteArrayView b)
     {
         const qsizetype n = std::min(a.size(), b.size());
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+        // Eight bytes at a time over the beginning both share, as long as
+        // it is ASCII: names next to each other in a list share much.
+        for (; i + 8 <= n; i += 8) {
+            quint64 x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y || ((x | y) & 0x8080808080808080ull))
+                break;
+        }
+        for (; i < n; ++i) {
             uchar x = uchar(a[i]), y = uchar(b[i]);
+            if (x == y && x < 0x80)
+                continue;
             if (x >= 0x80 || y >= 0x80) {
                 // All before is ASCII: Qt's own folding for the rest.
                 return QString::fromUtf8(a.sliced(i))

@@ -19,9 +19,15 @@ void NameCatalogue::read(QSqlDatabase &db)
 {
     m_dataVersion = dataVersion(db);
     QList<qint64> keys;
+    // The largest key is about the number of entries, and costs nothing to
+    // ask; far larger ones (another program's choice) are not taken for it.
+    QSqlQuery largestKey = Statement{QStringLiteral("SELECT max(rowid) FROM winfun"), {}}.run(db);
+    qint64 expected = largestKey.next() ? largestKey.value(0).toLongLong() : 0;
+    if (expected < 0 || expected > 10'000'000)
+        expected = 0;
     // In the order of the index on name, which is nearly the list's.
     const NameList read = NameReader(db).read(
-        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name"), {}}, &keys);
+        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name"), {}}, &keys, expected);
     std::vector<quint32> order;
     m_names = NameOrder::sorted(read, &order);
 

@@ -75,11 +75,16 @@ StoreError NameReader::error() const
     return StoreError(QString::fromUtf8(sqlite3_errmsg(m_handle)));
 }
 
-NameList NameReader::read(const Statement &statement, QList<qint64> *keys)
+NameList NameReader::read(const Statement &statement, QList<qint64> *keys, qsizetype expected)
 {
     const int column = keys ? 1 : 0;
     PreparedStatement prepared{prepare(statement, column + 1)};
     NameList names;
+    // Names of API functions are about 20 bytes; room that goes unused is
+    // given back at the end.
+    names.reserve(expected, expected * 24);
+    if (keys)
+        keys->reserve(expected);
     int rc;
     while ((rc = sqlite3_step(prepared.stmt)) == SQLITE_ROW) {
         const auto *text =

@@ -21,7 +21,9 @@ public:
     // statement finds the same rows as through Qt. A null reads as empty
     // text. With keys, the first column is each row's key, into keys, and
     // the second its name.
-    NameList read(const Statement &statement, QList<qint64> *keys = nullptr);
+    // About expected rows are made room for at once.
+    NameList read(const Statement &statement, QList<qint64> *keys = nullptr,
+                  qsizetype expected = 0);
     // The first column of each row, as an integer.
     QList<qint64> readKeys(const Statement &statement);
 
