@@ -30,6 +30,19 @@ public:
         m_ends.append(quint32(m_text.size()));
         m_sorted = false;
     }
+    // Appends the names first to first + count - 1 of another list (not a
+    // selection) in one copy.
+    void appendRange(const NameList &from, qsizetype first, qsizetype count)
+    {
+        detachSelection();
+        const quint32 start = first == 0 ? 0 : from.m_ends.at(first - 1);
+        const quint32 end = from.m_ends.at(first + count - 1);
+        const quint32 shift = quint32(m_text.size()) - start;
+        m_text.append(QByteArrayView(from.m_text).sliced(start, end - start));
+        for (qsizetype i = first; i < first + count; ++i)
+            m_ends.append(from.m_ends.at(i) + shift);
+        m_sorted = false;
+    }
     void reserve(qsizetype names, qsizetype bytes)
     {
         m_text.reserve(bytes);
@@ -64,6 +77,7 @@ public:
     // Set by whoever puts the names in the list's order (NameOrder), so that
     // a list box takes them as they are.
     bool isSorted() const { return m_sorted; }
+    bool isSelection() const { return m_selected; }
     void setSorted(bool sorted) { m_sorted = sorted; }
 
 private:

@@ -32,9 +32,18 @@ struct NameOrder
             if (x == y && x < 0x80)
                 continue;
             if (x >= 0x80 || y >= 0x80) {
-                // All before is ASCII: Qt's own folding for the rest.
-                return QString::fromUtf8(a.sliced(i))
-                    .compare(QString::fromUtf8(b.sliced(i)), Qt::CaseInsensitive);
+                // One character each, folded as Qt folds it; characters
+                // beyond the BMP, or bytes that are not UTF-8, go to Qt's
+                // own comparison of the rest.
+                qsizetype ai = i, bi = i;
+                const char32_t p = decode(a, &ai), q = decode(b, &bi);
+                if (p > 0xffff || q > 0xffff)
+                    return QString::fromUtf8(a.sliced(i))
+                        .compare(QString::fromUtf8(b.sliced(i)), Qt::CaseInsensitive);
+                const char32_t fp = QChar::toCaseFolded(p), fq = QChar::toCaseFolded(q);
+                if (fp != fq)
+                    return fp < fq ? -1 : 1;
+                return compareFolded(a.sliced(ai), b.sliced(bi));
             }
             if (x >= 'A' && x <= 'Z')
                 x += 'a' - 'A';
@@ -44,6 +53,32 @@ struct NameOrder
                 return x < y ? -1 : 1;
         }
         return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    }
+
+    // The code point at *i, which moves past it; above U+FFFF for anything
+    // that is not a valid UTF-8 sequence of a BMP character.
+    static char32_t decode(QByteArrayView text, qsizetype *i)
+    {
+        const uchar lead = uchar(text[*i]);
+        const int length = lead < 0x80             ? 1
+                           : (lead & 0xe0) == 0xc0 ? 2
+                           : (lead & 0xf0) == 0xe0 ? 3
+                                                   : 0;
+        if (length == 0 || *i + length > text.size())
+            return 0x110000;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1f : lead & 0x0f;
+        for (int k = 1; k < length; ++k) {
+            const uchar next = uchar(text[*i + k]);
+            if ((next & 0xc0) != 0x80)
+                return 0x110000;
+            c = (c << 6) | (next & 0x3f);
+        }
+        // Overlong forms and surrogates are not what Qt would read.
+        if ((length == 2 && c < 0x80) ||
+            (length == 3 && (c < 0x800 || (c >= 0xd800 && c < 0xe000))))
+            return 0x110000;
+        *i += length;
+        return c;
     }
 
     static int compare(QByteArrayView a, QByteArrayView b)
@@ -106,10 +141,19 @@ struct NameOrder
             return kept;
         if (misplaced.size() > n / 8)
             return sortedAll(names);
+        // Each misplaced name finds its place among the others by halving,
+        // not by a walk past all of them.
         std::stable_sort(misplaced.begin(), misplaced.end(), less);
-        std::vector<quint32> rows(n);
-        std::merge(kept.begin(), kept.end(), misplaced.begin(), misplaced.end(), rows.begin(),
-                   less);
+        std::vector<quint32> rows;
+        rows.reserve(n);
+        auto from = kept.begin();
+        for (const quint32 name : misplaced) {
+            const auto place = std::upper_bound(from, kept.end(), name, less);
+            rows.insert(rows.end(), from, place);
+            rows.push_back(name);
+            from = place;
+        }
+        rows.insert(rows.end(), from, kept.end());
         return rows;
     }
 
@@ -125,15 +169,20 @@ struct NameOrder
         if (identity) {
             result = names;
         } else {
-            // Read in sorted order, all over the buffer: ask for the ones a
-            // few steps ahead early so that the reads overlap.
-            constexpr std::size_t Ahead = 16;
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                if (i + Ahead < rows.size())
-                    __builtin_prefetch(names.utf8(rows[i + Ahead]).data());
-                result.appendUtf8(names.utf8(rows[i]));
+            // Names that stay in their order are copied a run at a time.
+            result.reserve(names.size(), names.bytes());
+            for (std::size_t i = 0; i < rows.size();) {
+                std::size_t run = 1;
+                while (i + run < rows.size() && rows[i + run] == rows[i] + run)
+                    ++run;
+                if (names.isSelection()) {
+                    for (std::size_t k = 0; k < run; ++k)
+                        result.appendUtf8(names.utf8(rows[i + k]));
+                } else {
+                    result.appendRange(names, rows[i], qsizetype(run));
+                }
+                i += run;
             }
-            result.squeeze();
         }
         result.setSorted(true);
         if (order)

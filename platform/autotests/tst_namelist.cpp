@@ -113,6 +113,14 @@ void TestNameList::addAndRemoveKeepOrder()
 void TestNameList::resultListOrder()
 {
     const QStringList parts = {"a",
+                               "Ä",
+                               "ä",
+                               "Ω",
+                               "ω",
+                               "ſ",
+                               "s",
+                               "\ufffd",
+                               "\ue000",
                                "A",
                                "b",
                                "_",
@@ -138,9 +146,11 @@ void TestNameList::resultListOrder()
     }
     NameListModel model;
     model.setNames(nameList(names));
+    // Qt's own comparison, without regard to case and then exact.
     QStringList expected = names;
     std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
-        return NameListModel::compare(a, b) < 0;
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
     });
     QStringList listed;
     for (int row = 0; row < model.count(); ++row)
