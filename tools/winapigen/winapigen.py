@@ -224,6 +224,16 @@ class Mapper:
         r = resolve(t)
         return isinstance(r, Ptr) and isinstance(resolve(r.to), Base) and resolve(r.to).tag.endswith('__')
 
+    def is_interface(self, r):
+        """A COM interface: a structure holding only its table of methods."""
+        members = self.p.structs.get(r.tag) or []
+        return len(members) == 1 and members[0][0] == 'lpVtbl'
+
+    @staticmethod
+    def is_item_id_list(t):
+        return any('ITEMIDLIST' in n or 'IDLIST_' in n for n in chain(t)) or \
+            getattr(resolve(t), 'tag', '') == '_ITEMIDLIST'
+
     @staticmethod
     def is_wide(t):
         names = chain(t)
@@ -238,10 +248,15 @@ class Mapper:
         if isinstance(r, Arr):
             r = Ptr(r.of)
         if isinstance(r, Ptr):
-            if self.is_handle(t):
-                return [(name, 'ByVal', 'Long', 4, 'handle')]
             to = r.to
             rto = resolve(to)
+            # a pointer to a handle receives one (PLSA_HANDLE, PHKEY): the
+            # handle type's own name must not make it a handle by value
+            if self.is_handle(to) and not (isinstance(rto, Base) and rto.kind in ('struct', 'union')) or \
+                    any(re.fullmatch(r'L?P\w+_HANDLE', n) for n in chain(t)):
+                return [(name, '', 'Long', 4, 'pointer')]
+            if self.is_handle(t):
+                return [(name, 'ByVal', 'Long', 4, 'handle')]
             if isinstance(rto, Func):
                 return [(name, 'ByVal', 'Long', 4, 'callback')]
             if isinstance(rto, Base) and rto.kind == 'char':
@@ -249,8 +264,16 @@ class Mapper:
             if self.is_wide(to) and isinstance(rto, Base):
                 return [(name, 'ByVal', 'Long', 4, 'wstring')]
             if isinstance(rto, Base) and rto.kind == 'void':
+                if name in ADDRESS_PARAMS:
+                    return [(name, 'ByVal', 'Long', 4, 'address')]
                 return [(name, '', 'Any', 4, 'any')]
             if isinstance(rto, Base) and rto.kind in ('struct', 'union'):
+                # VB holds a COM interface pointer or an item ID list (PIDL)
+                # as the Long it got from another call, and passes it on
+                if self.is_interface(rto):
+                    return [(name, 'ByVal', 'Long', 4, 'interface')]
+                if self.is_item_id_list(to):
+                    return [(name, 'ByVal', 'Long', 4, 'pidl')]
                 sname = self.struct_name(to, ansi)
                 if sname is None:
                     return [(name, '', 'Any', 4, 'any')]
@@ -306,6 +329,18 @@ class Mapper:
             if vb:
                 return vb
         raise Rejected('return type %r' % r)
+
+
+# void* parameters whose value is an address (or an opaque value handed
+# back later), not a buffer the function reads or fills: callers pass 0 or
+# a number they got elsewhere, so they go ByVal ... As Long
+ADDRESS_PARAMS = {
+    'lpAddress', 'lpBaseAddress', 'VirtualAddress', 'lpFiber', 'lpParameter', 'Parameter', 'pvParameter',
+    'lpMem', 'pMem', 'lp', 'Ptr', 'lpTlsValue', 'lpFlsData', 'Context', 'lpContext', 'pv', 'pvContext',
+    'pvCallbackContext', 'pvCleanupContext', 'RequestContext', 'lpArgToCompletionRoutine', 'Handle', 'Cookie',
+    'ScLock', 'RegistrationHandle', 'OlValue', 'TargetFrame', 'TargetIp', 'ReturnValue', 'PcValue',
+    'dwItem1', 'dwItem2',
+}
 
 
 def scalar_vb(r):
@@ -461,7 +496,7 @@ def category(name, lib):
     return 0
 
 
-NT_ONLY_SECURITY = re.compile(r'Sid|Acl|Ace(?!ss)|Token|Privilege|SecurityDescriptor|SecurityInfo|Impersonat|'
+NT_ONLY_SECURITY = re.compile(r'AsUser|WithLogon|WithToken|Sid|Acl|Ace(?!ss)|Token|Privilege|SecurityDescriptor|SecurityInfo|Impersonat|'
                               r'AccessCheck|Audit|Lsa|Cred[A-Z]|LookupAccount|Service|SCManager|EventLog|EncryptFile|'
                               r'DecryptFile|FileEncryption|Logon|ExplicitAccess|Trustee|SecurityAccess|'
                               r'Owner|Dacl|Sacl|Mandatory|Saferi?|Authz')
@@ -496,7 +531,7 @@ TYPE_NOTES = {
     'HCOLORSPACE': '颜色空间句柄', 'HGLRC': 'OpenGL 渲染场景句柄', 'HCRYPTPROV': '加密服务提供者句柄',
     'HFILE': '文件句柄', 'HCRYPTKEY': '密钥句柄', 'HCRYPTHASH': '散列对象句柄', 'HPRINTER': '打印机句柄',
     'LPCSTR': '字符串', 'LPSTR': '字符串缓冲区', 'PCSTR': '字符串', 'PSTR': '字符串缓冲区',
-    'BOOL': '布尔值（0 为假，非 0 为真）', 'WINBOOL': '布尔值（0 为假，非 0 为真）', 'BOOLEAN': '布尔值（0 为假，非 0 为真）',
+    'BOOL': '布尔值（0 为假，非 0 为真）', 'BOOLEAN': '布尔值（0 为假，非 0 为真）',
     'DWORD': '32 位无符号整数', 'UINT': '无符号整数', 'ULONG': '32 位无符号整数', 'LONG': '32 位整数', 'INT': '整数',
     'int': '整数', 'WORD': '16 位无符号整数', 'SHORT': '16 位整数', 'BYTE': '字节', 'UCHAR': '字节',
     'COLORREF': 'RGB 颜色值', 'WPARAM': '消息参数（wParam）', 'LPARAM': '32 位参数值（lParam）',
@@ -512,12 +547,19 @@ KIND_NOTES = {
     'wstring': 'Unicode 字符串的地址，用 StrPtr() 传入', 'any': '任意类型数据（按地址传递）',
     'pointer': '指针（按地址传递的 Long 型变量）', 'int64': '64 位整数，按 Currency 传递（VB 中看到的值为实际值÷10000）',
     'packed': '按值传递的小结构，整体作为一个 Long 传递',
+    'address': '地址值，按值传递；不指定时传 0', 'interface': 'COM 接口指针，按值传递',
+    'pidl': '项目标识符列表（PIDL）的地址，按值传递',
 }
+
+
+# MinGW's own spellings of types, as the Windows documentation writes them
+DOC_SPELLING = {'WINBOOL': 'BOOL'}
 
 
 def type_label(ptype):
     names = chain(ptype)
-    return names[0] if names else c_spelling(resolve(ptype))
+    label = names[0] if names else c_spelling(resolve(ptype))
+    return DOC_SPELLING.get(label, label)
 
 
 def c_spelling(t):
@@ -571,6 +613,10 @@ def choose_library(name, libs, header):
     for pattern, lib in HEADER_LIB:
         if re.search(pattern, header) and lib in libs:
             return lib
+    # kernel32 exports some advapi32 functions (CreateProcessAsUser,
+    # OpenThreadToken) only since Windows 8; advapi32 has them everywhere
+    if 'advapi32' in libs:
+        return 'advapi32'
     return min(libs, key=LIB_ORDER.index)
 
 
@@ -727,18 +773,25 @@ def mentions_wide(mapper, func):
 
 
 def merge_hand_entries(entries, path):
-    """Entries written by hand win over generated ones of the same name.
-    Returns the lower-case names merged."""
+    """The sample's own marks on some entries: {"name": ..., "sign": true}
+    bookmarks an entry; "older": true keeps its notes the way entries of the
+    older generation did, in parameter instead of others. Returns the
+    lower-case names marked."""
     names = set()
     if not os.path.exists(path):
         return names
     with open(path, encoding='utf-8') as f:
-        for line in f:
-            if line.strip():
-                e = json.loads(line)
-                e['name'] = e['name'].strip()
-                entries[e['name'].lower()] = e
-                names.add(e['name'].lower())
+        for lineno, line in enumerate(f, 1):
+            if not line.strip():
+                continue
+            mark = json.loads(line)
+            e = entries.get(mark['name'].strip().lower())
+            if e is None or set(mark) - {'name', 'sign', 'older'}:
+                sys.exit('%s:%d: expected the name of an entry, "sign" and "older"' % (path, lineno))
+            e['sign'] = bool(mark.get('sign', False))
+            if mark.get('older'):
+                e.update(returned='', parameter=e['others'], other='', others='')
+            names.add(e['name'].lower())
     return names
 
 
@@ -768,19 +821,16 @@ def main(argv=None):
     entries, stats, missing = build(args.include, args.libdir, notes, find_nm(), log, args.copyright)
     merged_names = merge_hand_entries(entries, args.sample)
     merged = len(merged_names)
-    hand_described = sum(1 for k, e in entries.items() if e.get('explain') and k not in merged_names)
-    overridden = sorted(n for n in notes if n.lower() in merged_names)
+    hand_described = sum(1 for e in entries.values() if e.get('explain'))
     write_jsonl(entries, args.out)
 
     per_lib = {}
     for e in entries.values():
         per_lib[e.get('libsclass')] = per_lib.get(e.get('libsclass'), 0) + 1
-    print('entries: %d (hand entries merged: %d)' % (len(entries), merged))
+    print('entries: %d (marked by %s: %d)' % (len(entries), os.path.basename(args.sample), merged))
     for _, text in LIBRARIES:
         print('  %-14s %5d' % (text, per_lib.get(text, 0)))
-    print('generated entries with a hand-written description: %d' % hand_described)
-    if overridden:
-        print('notes replaced by hand entries of %s: %s' % (os.path.basename(args.sample), ', '.join(overridden)))
+    print('entries with a hand-written description: %d' % hand_described)
     print('dropped: cdecl %(cdecl)d, byte count mismatch %(mismatch)d, unmappable %(unmappable)d; '
           'exports without a header prototype: %(undeclared)d; '
           'prototypes from headers under another licence: %(licence)d' % stats)
@@ -789,7 +839,7 @@ def main(argv=None):
           ', '.join('%s %d' % kv for kv in sorted(stats.get('flags', {}).items())))
     if missing:
         print('notes without a generated entry: %s' % ', '.join(missing))
-    todo = [t for t in stats.get('todo', []) if t[1].lower() not in merged_names]
+    todo = stats.get('todo', [])
     if todo:
         per_lib = {}
         for lib, _, _ in todo:
