@@ -52,6 +52,9 @@ typedef struct _SHITEMID { WORD cb; BYTE abID[1]; } SHITEMID;
 typedef struct _ITEMIDLIST { SHITEMID mkid; } ITEMIDLIST;
 typedef const ITEMIDLIST *LPCITEMIDLIST;
 typedef struct _HEAPENTRY32 { DWORD dwSize; HANDLE hHandle; } HEAPENTRY32, *LPHEAPENTRY32;
+typedef struct _SECURITY_ATTRIBUTES { DWORD nLength; LPVOID lpSecurityDescriptor; WINBOOL bInheritHandle; } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+typedef BYTE *LPBYTE;
+typedef struct _TP_POOL TP_POOL, *PTP_POOL;
 # 1 "winuser.h"
 __attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 __attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
@@ -81,6 +84,10 @@ __attribute__((dllimport)) LPVOID __attribute__((__stdcall__)) MapViewOfFileEx(H
 __attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) Heap32First(LPHEAPENTRY32 lphe, DWORD th32ProcessID, DWORD th32HeapID);
 __attribute__((dllimport)) void __attribute__((__stdcall__)) RtlMoveMemory(PVOID Destination, const void *Source, DWORD Length);
 __attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) LZOpen(LPSTR, WORD);
+__attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, WINBOOL bInitialOwner, LPCSTR lpName);
+__attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, WINBOOL bInitialOwner, LPCWSTR lpName);
+__attribute__((dllimport)) long __attribute__((__stdcall__)) RegQueryValueExA(HANDLE hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+__attribute__((dllimport)) void __attribute__((__stdcall__)) CloseThreadpool(PTP_POOL ptpp);
 # 1 "shlobj.h"
 __attribute__((dllimport)) long __attribute__((__stdcall__)) SHBindTo(IShellFolder *psf, LPCITEMIDLIST pidl, void **ppv);
 '''
@@ -118,6 +125,10 @@ NM_KERNEL32 = '''
 00000000 T _Heap32First@12
 00000000 T _RtlMoveMemory@12
 00000000 T _LZOpen@8
+00000000 T _CreateMutexA@12
+00000000 T _CreateMutexW@12
+00000000 T _RegQueryValueExA@24
+00000000 T _CloseThreadpool@4
 '''
 # kernel32 exports it too since Windows 8; advapi32 always had it
 NM_ADVAPI32 = '''
@@ -191,6 +202,14 @@ class GeneratorTest(unittest.TestCase):
             # a structure whose name looks like a handle type is still a structure
             ('Heap32First', 'Declare Function Heap32First Lib "kernel32" (lphe As HEAPENTRY32, '
              'ByVal th32ProcessID As Long, ByVal th32HeapID As Long) As Long'),
+            # structures callers leave out (NULL) and byte buffers take anything, ByVal 0& included
+            ('CreateMutex', 'Declare Function CreateMutex Lib "kernel32" Alias "CreateMutexA" '
+             '(lpMutexAttributes As Any, ByVal bInitialOwner As Long, ByVal lpName As String) As Long'),
+            ('RegQueryValueExA', 'Declare Function RegQueryValueExA Lib "kernel32" (ByVal hKey As Long, '
+             'ByVal lpValueName As String, lpReserved As Long, lpType As Long, lpData As Any, '
+             'lpcbData As Long) As Long'),
+            # an object the headers never define is only the address a function handed out
+            ('CloseThreadpool', 'Declare Sub CloseThreadpool Lib "kernel32" (ByVal ptpp As Long)'),
             # COM interface pointers and item ID lists are the Longs VB holds them in
             ('SHBindTo', 'Declare Function SHBindTo Lib "shell32.dll" (ByVal psf As Long, ByVal pidl As Long, '
              'ppv As Long) As Long'),
@@ -224,6 +243,11 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn('rtlmovememory', entries)
         with self.assertRaises(SystemExit):
             run_generator({'LZOpen': {'参数名': 'lpFileName', '例': []}})
+
+    def test_notes_that_allow_a_null_structure_make_it_any(self):
+        entries, _, _ = run_generator({'GetClientRect': {'lpRect': '矩形；不需要时传 ByVal 0&', '例': []}})
+        self.assertEqual(entries['getclientrect']['declare'],
+                         'Declare Function GetClientRect Lib "user32" (ByVal hWnd As Long, lpRect As Any) As Long')
 
     def test_pair_has_one_entry(self):
         for name in ('getwindowtexta', 'getwindowtextw', 'createfontindirecta', 'createfontindirectw'):
@@ -311,7 +335,7 @@ class LicenceTest(unittest.TestCase):
         entries, stats, _ = winapigen.generate(parser, set(parser.functions),
                                                {'kernel32': winapigen.parse_nm(NM_KERNEL32)}, {}, {'fileapi.h'})
         self.assertNotIn('sleep', entries)
-        self.assertEqual(stats['licence'], 13)
+        self.assertEqual(stats['licence'], 16)
 
 
 class CategoryTest(unittest.TestCase):

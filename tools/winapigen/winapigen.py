@@ -274,6 +274,10 @@ class Mapper:
                     return [(name, 'ByVal', 'Long', 4, 'interface')]
                 if self.is_item_id_list(to):
                     return [(name, 'ByVal', 'Long', 4, 'pidl')]
+                # a structure the headers never define (TP_POOL) is only ever
+                # the address a function handed out
+                if rto.tag not in self.p.structs:
+                    return [(name, 'ByVal', 'Long', 4, 'address')]
                 sname = self.struct_name(to, ansi)
                 if sname is None:
                     return [(name, '', 'Any', 4, 'any')]
@@ -284,6 +288,10 @@ class Mapper:
                 vb = scalar_vb(rto)
                 if vb is None:
                     raise Rejected('pointer to %r' % rto)
+                # LPBYTE is a buffer of any content: a structure, a Byte
+                # array's first element, or ByVal 0& for none
+                if vb == 'Byte':
+                    return [(name, '', 'Any', 4, 'any')]
                 return [(name, '', vb, 4, 'byref')]
             raise Rejected('pointer to %r' % rto)
         if isinstance(r, Base):
@@ -343,6 +351,45 @@ ADDRESS_PARAMS = {
 }
 
 
+# how a parameter note says that a pointer may be null
+NULL_MARKS = ('ByVal 0&', '空指针')
+# structures that callers almost always leave out (NULL)
+NULLABLE_STRUCTS = {'SECURITY_ATTRIBUTES', 'OVERLAPPED'}
+
+# Single parameters whose C type says less than their use:
+# optional structures, binary buffers typed as strings, and addresses
+# received from another call. (entry, parameter) -> (passing, VB type, kind)
+_ANY = ('', 'Any', 'any')
+_ADDRESS = ('ByVal', 'Long', 'address')
+PARAM_OVERRIDES = {
+    # optional structures, mostly NULL
+    **{(f, 'lpDate'): _ANY for f in ('GetDateFormat', 'GetDateFormatEx')},
+    **{(f, 'lpDuration'): _ANY for f in ('GetDurationFormat', 'GetDurationFormatEx')},
+    **{(f, 'lpFormat'): _ANY for f in ('GetNumberFormat', 'GetNumberFormatEx', 'GetCurrencyFormat',
+                                        'GetCurrencyFormatEx')},
+    **{(f, 'lpVersionInformation'): _ANY for f in ('CompareStringEx', 'FindNLSStringEx')},
+    **{(f, 'lpExtensionGuid'): _ANY for f in ('FindActCtxSectionGuid', 'FindActCtxSectionString')},
+    ('CopyFile2', 'pExtendedParameters'): _ANY, ('CreateFile2', 'pCreateExParams'): _ANY,
+    ('CreateFileTransacted', 'pusMiniVersion'): _ANY,
+    **{(f, 'pcbe'): _ANY for f in ('CreateThreadpoolIo', 'CreateThreadpoolTimer', 'CreateThreadpoolWait',
+                                    'CreateThreadpoolWork')},
+    ('GetNamedPipeHandleState', 'lpMaxCollectionCount'): _ANY,
+    ('GetNamedPipeHandleState', 'lpCollectDataTimeout'): _ANY,
+    ('FormatMessage', 'Arguments'): _ANY,
+    ('DsGetDcName', 'DomainGuid'): _ANY, ('DsDeregisterDnsHostRecords', 'DomainGuid'): _ANY,
+    ('DsDeregisterDnsHostRecords', 'DsaGuid'): _ANY, ('SHCoCreateInstance', 'pclsid'): _ANY,
+    ('SHPropStgCreate', 'pclsid'): _ANY, ('SHOpenPropSheetW', 'pclsidDefault'): _ANY,
+    # binary data, which a String would pass through the ANSI conversion
+    ('LZRead', 'lpBuffer'): _ANY, ('lwrite', 'lpBuffer'): _ANY, ('hwrite', 'lpBuffer'): _ANY,
+    ('_lwrite', 'lpBuffer'): _ANY, ('_hwrite', 'lpBuffer'): _ANY,
+    ('Escape', 'pvIn'): _ANY, ('ExtEscape', 'lpInData'): _ANY, ('ExtEscape', 'lpOutData'): _ANY,
+    ('DrawEscape', 'lpIn'): _ANY,
+    # the address another call returned
+    ('FreeEnvironmentStrings', 'penv'): _ADDRESS, ('FreePrinterNotifyInfo', 'pPrinterNotifyInfo'): _ADDRESS,
+    ('CreatePrivateNamespace', 'lpBoundaryDescriptor'): _ADDRESS,
+}
+
+
 def scalar_vb(r):
     if r.kind == 'float':
         return {4: 'Single', 8: 'Double'}.get(r.size)
@@ -376,14 +423,20 @@ def vb_ident(name, index, used):
     return name
 
 
-def declaration(mapper, entry_name, export_name, lib_text, func, ansi):
-    """-> (declare text, list of param tuples, return vb type, stack bytes)."""
+def declaration(mapper, entry_name, export_name, lib_text, func, ansi, nullable=()):
+    """-> (declare text, list of param tuples, return vb type, stack bytes).
+    nullable: the (lower-case) names of parameters that callers may pass as
+    a null pointer; a structure among them is declared As Any, the only
+    way VB lets a caller write ByVal 0& in its place."""
     if func.variadic:
         raise Rejected('variadic')
     ret = mapper.ret(func.ret)
     params, used = [], {entry_name.lstrip('_').lower()}
     for i, (pname, ptype) in enumerate(func.params, 1):
         for vbname, passing, vbtype, size, kind in mapper.param(pname or unnamed_param(ptype, i), ptype, ansi):
+            if kind == 'struct' and (vbname.lower() in nullable or vbtype in NULLABLE_STRUCTS):
+                passing, vbtype, kind = '', 'Any', 'any'
+            passing, vbtype, kind = PARAM_OVERRIDES.get((entry_name, vbname), (passing, vbtype, kind))
             params.append((vb_ident(vbname, i, used), passing, vbtype, size, kind, pname, ptype))
     vbname = entry_name.lstrip('_')
     text = 'Declare %s %s Lib "%s"' % ('Function' if ret else 'Sub', vbname, lib_text)
@@ -713,9 +766,14 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
                 sys.exit('notes: [%s] 参数名 lists %d names for %d parameters'
                          % (entry_name, len(names), len(func.params)))
             func = Func(func.ret, [(n, t) for n, (_, t) in zip(names, func.params)], func.variadic, func.stdcall)
+        # the notes tell which pointers may be null: "ByVal 0&", "空指针"
+        own = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
+        nullable = {name.lower() for name, _ in func.params if name and
+                    any(mark in (own.get(name.lower()) or (shared.get(name.lower(), '') if note else ''))
+                        for mark in NULL_MARKS)}
         try:
             text, params, ret, nbytes = declaration(mapper, entry_name, export_name, LIB_TEXT[lib], func,
-                                                    ansi=bool(pair))
+                                                    ansi=bool(pair), nullable=nullable)
         except Rejected as e:
             stats['unmappable'] += 1
             rejects['unmappable'].append('%s (%s)' % (export_name, e))
