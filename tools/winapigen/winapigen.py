@@ -213,6 +213,9 @@ class Mapper:
             return None
         if ansi and name.endswith('A') and name[:-1] + 'W' in self.p.typedefs:
             name = name[:-1]
+            # EXPLICIT_ACCESS_A is EXPLICIT_ACCESS to the header's macros
+            if name.endswith('_'):
+                name = name[:-1]
         return name
 
     @staticmethod
@@ -353,8 +356,10 @@ ADDRESS_PARAMS = {
 
 # how a parameter note says that a pointer may be null
 NULL_MARKS = ('ByVal 0&', '空指针')
-# structures that callers almost always leave out (NULL)
-NULLABLE_STRUCTS = {'SECURITY_ATTRIBUTES', 'OVERLAPPED'}
+# structures that callers almost always leave out (NULL); an ACL is a
+# buffer of any length, held by its address; INPUT is a VB keyword, so no
+# Type can have that name
+NULLABLE_STRUCTS = {'SECURITY_ATTRIBUTES', 'OVERLAPPED', 'ACL', 'INPUT'}
 
 # Single parameters whose C type says less than their use:
 # optional structures, binary buffers typed as strings, and addresses
@@ -384,9 +389,30 @@ PARAM_OVERRIDES = {
     ('_lwrite', 'lpBuffer'): _ANY, ('_hwrite', 'lpBuffer'): _ANY,
     ('Escape', 'pvIn'): _ANY, ('ExtEscape', 'lpInData'): _ANY, ('ExtEscape', 'lpOutData'): _ANY,
     ('DrawEscape', 'lpIn'): _ANY,
-    # the address another call returned
+    ('UpdateLayeredWindow', 'pptSrc'): _ANY, ('UpdateLayeredWindow', 'pblend'): _ANY,
+    ('BroadcastSystemMessageEx', 'pbsmInfo'): _ANY, ('QueryDisplayConfig', 'currentTopologyId'): _ANY,
+    ('GetRawInputDeviceList', 'pRawInputDeviceList'): _ANY,
+    ('GetRegisteredRawInputDevices', 'pRawInputDevices'): _ANY,
+    ('CascadeWindows', 'lpKids'): _ANY, ('TileWindows', 'lpKids'): _ANY,
+    # variable-length data: a structure followed by more, built or read in a Byte array
+    ('DialogBoxIndirectParam', 'hDialogTemplate'): _ANY, ('CreateDialogIndirectParam', 'lpTemplate'): _ANY,
+    ('MapWindowPoints', 'lpPoints'): _ANY,
+    **{(f, 'lpServices'): _ANY for f in ('EnumServicesStatus', 'EnumDependentServices')},
+    ('QueryServiceConfig', 'lpServiceConfig'): _ANY, ('QueryServiceLockStatus', 'lpLockStatus'): _ANY,
+    # binary data, which a String would pass through the ANSI conversion
+    ('mmioRead', 'pch'): _ANY, ('mmioWrite', 'pch'): _ANY, ('RegQueryMultipleValues', 'lpValueBuf'): _ANY,
+    # the address another call returned, or memory the caller keeps alive
     ('FreeEnvironmentStrings', 'penv'): _ADDRESS, ('FreePrinterNotifyInfo', 'pPrinterNotifyInfo'): _ADDRESS,
-    ('CreatePrivateNamespace', 'lpBoundaryDescriptor'): _ADDRESS,
+    ('CreatePrivateNamespace', 'lpBoundaryDescriptor'): _ADDRESS, ('mmioSetBuffer', 'pchBuffer'): _ADDRESS,
+    ('FreeSid', 'pSid'): _ADDRESS, ('CredFree', 'Buffer'): _ADDRESS, ('LsaFreeMemory', 'Buffer'): _ADDRESS,
+    ('AuditFree', 'Buffer'): _ADDRESS, ('GetTraceLoggerHandle', 'Buffer'): _ADDRESS,
+    # the structure keeps the string's address, which VB's temporary copy would not outlive
+    ('BuildTrusteeWithName', 'pName'): _ADDRESS, ('BuildExplicitAccessWithName', 'pTrusteeName'): _ADDRESS,
+    ('BuildImpersonateExplicitAccessWithName', 'pTrusteeName'): _ADDRESS,
+    **{('BuildTrusteeWithObjectsAndName', p): _ADDRESS for p in ('ObjectTypeName', 'InheritedObjectTypeName',
+                                                                   'pName')},
+    # a va_list is the address of the arguments
+    ('wvsprintf', 'arglist'): _ADDRESS, ('TraceMessageVa', 'MessageArgList'): _ADDRESS,
 }
 
 
