@@ -354,6 +354,10 @@ ADDRESS_PARAMS = {
 }
 
 
+# A/W pairs whose ANSI export only fails (ERROR_CALL_NOT_IMPLEMENTED): the
+# entry calls the Unicode one
+ANSI_STUBS = {'RegLoadMUIString'}
+
 # how a parameter note says that a pointer may be null
 NULL_MARKS = ('ByVal 0&', '空指针')
 # structures that callers almost always leave out (NULL); an ACL is a
@@ -369,6 +373,8 @@ _ADDRESS = ('ByVal', 'Long', 'address')
 PARAM_OVERRIDES = {
     # optional structures, mostly NULL
     **{(f, 'lpDate'): _ANY for f in ('GetDateFormat', 'GetDateFormatEx')},
+    **{(f, 'lpTime'): _ANY for f in ('GetTimeFormat', 'GetTimeFormatEx')},
+    ('IsNLSDefinedString', 'lpVersionInformation'): _ANY,
     **{(f, 'lpDuration'): _ANY for f in ('GetDurationFormat', 'GetDurationFormatEx')},
     **{(f, 'lpFormat'): _ANY for f in ('GetNumberFormat', 'GetNumberFormatEx', 'GetCurrencyFormat',
                                         'GetCurrencyFormatEx')},
@@ -411,6 +417,13 @@ PARAM_OVERRIDES = {
     ('BuildImpersonateExplicitAccessWithName', 'pTrusteeName'): _ADDRESS,
     **{('BuildTrusteeWithObjectsAndName', p): _ADDRESS for p in ('ObjectTypeName', 'InheritedObjectTypeName',
                                                                    'pName')},
+    # memory the caller allocates and aligns itself, passed by its address
+    **{(f, 'Context'): _ADDRESS for f in ('GetXStateFeaturesMask', 'LocateXStateFeature', 'SetXStateFeaturesMask')},
+    **{(f, p): _ADDRESS for f in ('InitializeSListHead', 'InterlockedFlushSList', 'InterlockedPopEntrySList',
+                                   'InterlockedPushEntrySList', 'InterlockedPushListSListEx', 'QueryDepthSList')
+       for p in ('ListHead', 'ListEntry', 'List', 'ListEnd')},
+    # the point is to test an address, not VB's copy of a string
+    ('IsBadStringPtr', 'lpsz'): _ADDRESS,
     # a va_list is the address of the arguments
     ('wvsprintf', 'arglist'): _ADDRESS, ('TraceMessageVa', 'MessageArgList'): _ADDRESS,
 }
@@ -757,7 +770,10 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
         if pair is None and sym in handled:
             continue
         unicode_only = False
-        if pair:
+        if pair and sym in ANSI_STUBS:
+            decl = parser.functions.get(pair[1])
+            entry_name, export_name, unicode_only = sym, pair[1], True
+        elif pair:
             decl = parser.functions.get(pair[0])
             entry_name, export_name = sym, pair[0]
         elif sym in aliases:
@@ -799,7 +815,7 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
                         for mark in NULL_MARKS)}
         try:
             text, params, ret, nbytes = declaration(mapper, entry_name, export_name, LIB_TEXT[lib], func,
-                                                    ansi=bool(pair), nullable=nullable)
+                                                    ansi=bool(pair) and not unicode_only, nullable=nullable)
         except Rejected as e:
             stats['unmappable'] += 1
             rejects['unmappable'].append('%s (%s)' % (export_name, e))
