@@ -347,10 +347,9 @@ class Mapper:
 # a number they got elsewhere, so they go ByVal ... As Long
 ADDRESS_PARAMS = {
     'lpAddress', 'lpBaseAddress', 'VirtualAddress', 'lpFiber', 'lpParameter', 'Parameter', 'pvParameter',
-    'lpMem', 'pMem', 'lp', 'Ptr', 'lpTlsValue', 'lpFlsData', 'Context', 'lpContext', 'pv', 'pvContext',
+    'lpMem', 'pMem', 'lp', 'Ptr', 'lpTlsValue', 'lpFlsData', 'Context', 'lpContext', 'pvContext',
     'pvCallbackContext', 'pvCleanupContext', 'RequestContext', 'lpArgToCompletionRoutine', 'Handle', 'Cookie',
     'ScLock', 'RegistrationHandle', 'OlValue', 'TargetFrame', 'TargetIp', 'ReturnValue', 'PcValue',
-    'dwItem1', 'dwItem2',
 }
 
 
@@ -424,6 +423,10 @@ PARAM_OVERRIDES = {
        for p in ('ListHead', 'ListEntry', 'List', 'ListEnd')},
     # the point is to test an address, not VB's copy of a string
     ('IsBadStringPtr', 'lpsz'): _ADDRESS,
+    **{(f, 'pv'): _ADDRESS for f in ('CreateThreadpoolIo', 'CreateThreadpoolTimer', 'CreateThreadpoolWait',
+                                      'CreateThreadpoolWork', 'TrySubmitThreadpoolCallback', 'SHFree')},
+    # a number, or a string or structure given ByVal, as VB programmers write it
+    ('SendMessage', 'lParam'): _ANY,
     # a va_list is the address of the arguments
     ('wvsprintf', 'arglist'): _ADDRESS, ('TraceMessageVa', 'MessageArgList'): _ADDRESS,
 }
