@@ -73,8 +73,15 @@ class SampleDatabaseTest(unittest.TestCase):
 # the texts: every entry explained, every parameter noted, examples that compile
 # ---------------------------------------------------------------------------
 CJK = re.compile(r'[\u4e00-\u9fff]')
-# what the generator writes when nobody wrote a note: the C type and nothing else
-TYPE_ONLY = re.compile(r'^[^，；。、]{0,24}（[A-Za-z_][A-Za-z0-9_ *]*）$')
+# What the generator writes when nobody wrote a note: the C type and how it
+# is passed, nothing else.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'winapigen'))
+import winapigen  # noqa: E402
+
+TYPE_ONLY = re.compile('^(?:%s)$' % '|'.join(
+    [re.escape(phrase) + r'（[A-Za-z_][A-Za-z0-9_ *]*）' for phrase in list(winapigen.TYPE_NOTES.values()) +
+     list(winapigen.KIND_NOTES.values())] +
+    [r'\w+ 结构（按地址传递）', r'\w+ 型变量（按地址传递，[^）]*）', r'\w+ 型数值（[^）]*）', r'按值传递的结构 .* 的一个成员']))
 VB_TYPES = {'long', 'integer', 'string', 'byte', 'boolean', 'single', 'double', 'currency', 'date', 'variant',
             'object', 'any', 'form', 'control', 'picturebox', 'stdpicture', 'ipicturedisp', 'stdfont', 'collection',
             'textbox', 'listbox', 'combobox', 'commandbutton', 'label', 'printer', 'picture', 'font', 'menu',
@@ -116,7 +123,8 @@ def example_faults(r, api_names):
     for t in used_types:
         if t.lower() not in VB_TYPES and t.lower() not in declared_types:
             faults.append('type ' + t)
-    for c in re.findall(r'(?<![\w.])([A-Z][A-Z0-9]*_[A-Z0-9_]+|INFINITE)\b', code):
+    # a name followed by As is a member or a variable, not a constant
+    for c in re.findall(r'(?<![\w.])([A-Z][A-Z0-9]*_[A-Z0-9_]+|INFINITE)\b(?! As\b)', code):
         if c not in declared_consts and c not in used_types and c.lower() not in declared_types:
             faults.append('constant ' + c)
     for f in re.findall(r'(?<![\w.])([A-Za-z_]\w*)\b', code):
