@@ -1,10 +1,15 @@
 #include "application.h"
+#include "commandline.h"
 #include "tform1.h"
 
 int main(int argc, char *argv[])
 {
     try {
         Application app(argc, argv);
+        CommandLine commandLine(QStringLiteral(
+            "Lumidex 中文帮助阅览器：阅读和编辑 Windows API 函数资料库的窗口程序。"));
+        if (const std::optional<int> exitCode = commandLine.process())
+            return *exitCode;
         app.setTitle(QStringLiteral("Lumidex 中文帮助阅览器"));
         app.setHelpFile(QStringLiteral("LUMIDEX.HLP"));
         try {
@@ -17,6 +22,6 @@ int main(int argc, char *argv[])
     } catch (const std::exception &) {
         // Without an application object there is nothing to show it in.
     }
-    // The exit code is 0 in every case.
+    // Once the window has opened, the exit code is 0 in every case.
     return 0;
 }

@@ -628,10 +628,10 @@ void TestImport::commandLine_data()
     const QString beside = QFileInfo(QStringLiteral(LUMIDEX_IMPORT_EXE)).absolutePath() +
                            QStringLiteral("/lumidex.mdb");
     QTest::newRow("help names the default target") << QStringList{"--help"} << 0 << beside;
-    QTest::newRow("no source") << QStringList() << 2 << "用法";
-    QTest::newRow("unknown option") << QStringList{"--force", "a.mdb"} << 2 << "未知的选项 --force";
+    QTest::newRow("no source") << QStringList() << 2 << "缺少参数 SOURCE.mdb";
+    QTest::newRow("unknown option") << QStringList{"--force", "a.mdb"} << 2 << "未知选项“force”";
     QTest::newRow("charset without name") << QStringList{"a.mdb", "--charset"} << 2 << "--charset";
-    QTest::newRow("three files") << QStringList{"a", "b", "c"} << 2 << "用法";
+    QTest::newRow("three files") << QStringList{"a", "b", "c"} << 2 << "多余的参数 c";
 }
 
 void TestImport::commandLine()
