@@ -1,17 +1,30 @@
 #include "application.h"
 #include "commandline.h"
+#include "datalocation.h"
 #include "tform1.h"
+
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
     try {
         Application app(argc, argv);
-        CommandLine commandLine(QStringLiteral(
-            "Lumidex 中文帮助阅览器：阅读和编辑 Windows API 函数资料库的窗口程序。"));
+        const DataLocation location = DataLocation::ofProgram();
+        CommandLine commandLine(
+            QStringLiteral("Lumidex 中文帮助阅览器：阅读和编辑 Windows API 函数资料库的窗口程序。\n"
+                           "\n"
+                           "数据库: %1\n"
+                           "设置:   %2")
+                .arg(location.databaseFile(),
+                     QDir(location.settingsDirectory()).filePath(QStringLiteral("lumidex.ini"))));
         if (const std::optional<int> exitCode = commandLine.process())
             return *exitCode;
         app.setTitle(QStringLiteral("Lumidex 中文帮助阅览器"));
         app.setHelpFile(QStringLiteral("LUMIDEX.HLP"));
+        // Installed, the user's database is a copy of the sample database,
+        // made on first start; when it cannot be made, the window says that
+        // the database cannot be opened.
+        location.provideDatabase();
         try {
             TForm1 form1;
             form1.show();

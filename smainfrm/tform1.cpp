@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "catalog.h"
+#include "datalocation.h"
 #include "functionstore.h"
 #include "menushortcutfilter.h"
 #include "website.h"
@@ -14,9 +15,12 @@ TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
       m_shortcuts(nullptr)
 {
     m_ui->setupUi(this);
+    const DataLocation location = DataLocation::ofProgram();
     const QString directory =
-        databaseDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : databaseDirectory;
-    m_store = new FunctionStore(directory, FunctionStore::readDatabasePassword(directory), this);
+        databaseDirectory.isEmpty() ? location.databaseDirectory() : databaseDirectory;
+    const QString settings =
+        databaseDirectory.isEmpty() ? location.settingsDirectory() : databaseDirectory;
+    m_store = new FunctionStore(directory, FunctionStore::readDatabasePassword(settings), this);
     setupWindow();
     bindEvents();
 

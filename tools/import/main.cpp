@@ -2,6 +2,7 @@
 // into the program's own database file.
 
 #include "commandline.h"
+#include "datalocation.h"
 #include "importerror.h"
 #include "importjob.h"
 #include "mdbreader.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <clocale>
@@ -55,8 +57,7 @@ void handleSignals()
 
 QString defaultTarget()
 {
-    // lumidex-import is installed beside lumidex, so its folder is lumidex's.
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumidex.mdb"));
+    return DataLocation::ofProgram().databaseFile();
 }
 
 } // namespace
@@ -94,6 +95,10 @@ int main(int argc, char *argv[])
     const QStringList files = commandLine.arguments();
     const QString source = files.at(0);
     const QString target = files.size() > 1 ? files.at(1) : defaultTarget();
+    // The user's data folder is the program's to make; a named target's
+    // folder must be there.
+    if (files.size() == 1)
+        QDir().mkpath(QFileInfo(target).absolutePath());
 
     handleSignals();
 
