@@ -4,6 +4,7 @@
 #include "tform1.h"
 
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +22,9 @@ int main(int argc, char *argv[])
             return *exitCode;
         app.setTitle(QStringLiteral("Lumidex 中文帮助阅览器"));
         app.setHelpFile(QStringLiteral("LUMIDEX.HLP"));
+        // The installed menu entry and icon, by which the desktop knows the window.
+        app.setDesktopFileName(QStringLiteral("example.lumidex.Lumidex"));
+        app.setWindowIcon(QIcon::fromTheme(QStringLiteral("example.lumidex.Lumidex")));
         // Installed, the user's database is a copy of the sample database,
         // made on first start; when it cannot be made, the window says that
         // the database cannot be opened.
