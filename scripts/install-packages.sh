@@ -45,11 +45,14 @@ Lumidex needs these Debian packages, and only root can install them:
 This user is neither root nor able to use sudo. Install them as root (su asks
 for root's password), then run this command again:
 
-    su -c 'apt-get update && apt-get install -y ${missing[*]}'
+    su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'
 MESSAGE
         exit 1
     fi
 fi
 echo "Installing ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "${missing[@]}"
+# What the build and the tests need is named above; recommended packages
+# (desktop themes, drivers, documentation) would add some 180 MB.
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
