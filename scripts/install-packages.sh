@@ -14,8 +14,8 @@ run=(
     mdbtools-dev
 )
 # The test scripts, and the checks of the menu entry, the metainfo and the
-# Debian package.
-test=(python3 desktop-file-utils appstream dpkg-dev)
+# Debian package (cpack needs file and dpkg-shlibdeps).
+test=(python3 desktop-file-utils appstream dpkg-dev file)
 case "${1:-}" in
 run) packages=("${run[@]}") ;;
 test) packages=("${run[@]}" "${test[@]}") ;;

@@ -64,8 +64,11 @@ bool DataLocation::provideDatabase() const
         return false;
     const QString partial = file + QStringLiteral(".new");
     QFile::remove(partial);
-    // QFile::copy gives the copy the user's own mode, not the installed one.
-    if (!QFile::copy(sample, partial) || !QFile::rename(partial, file)) {
+    // QFile::copy keeps the installed file's mode, which may be read-only.
+    if (!QFile::copy(sample, partial) ||
+        !QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::ReadOther) ||
+        !QFile::rename(partial, file)) {
         QFile::remove(partial);
         return false;
     }
