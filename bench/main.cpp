@@ -9,9 +9,6 @@
 
 #include "application.h"
 #include "commandline.h"
-#include "dbconnection.h"
-#include "dbfield.h"
-#include "dbquery.h"
 #include "functionstore.h"
 #include "namelistmodel.h"
 #include "sortedlistbox.h"
@@ -219,7 +216,7 @@ void typeAheadFigure(const Run &run)
     form.show();
     QCoreApplication::processEvents();
     auto *list = child<SortedListBox>(&form, "ListBox1");
-    const NameListModel *model = list->names();
+    const auto *model = qobject_cast<const NameListModel *>(list->model());
 
     std::vector<QString> sorted;
     sorted.reserve(std::size_t(model->count()));
@@ -322,17 +319,13 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
     FunctionStore store(run.dir, QString());
     store.OpenStore();
     for (const SearchCase &c : cases) {
-        // The store's part alone: SearchNames and reading the names.
+        // The store's part alone: SearchNames, which hands over the names.
         const std::optional<QString> storeLibrary =
             c.filtered ? std::optional(library) : std::nullopt;
         const std::optional<int> storeCategory =
             c.filtered ? std::optional(category) : std::nullopt;
         const double storePart = timeMedian(
-            [&] {
-                store.SearchNames(c.keyword, storeLibrary, storeCategory);
-                store.readNames();
-            },
-            1, 5, 1.0);
+            [&] { store.SearchNames(c.keyword, storeLibrary, storeCategory); }, 1, 5, 1.0);
 
         edit->setText(c.keyword);
         libraries->setCurrentIndex(c.filtered ? libraries->findText(library) : 0);
@@ -400,8 +393,7 @@ std::vector<double> entryFigures(const Run &run)
         show->click();
         showTimes.push_back(secondsSince(start));
 
-        if (marks->names()->findPrefix(name) >= 0 &&
-            marks->item(marks->names()->findPrefix(name)) == name)
+        if (marks->findPrefix(name) >= 0 && marks->item(marks->findPrefix(name)) == name)
             continue; // already bookmarked
         start = Clock::now();
         bookmark->click();
@@ -429,33 +421,25 @@ std::vector<double> entryFigures(const Run &run)
     for (int i = 0; i < 30; ++i) {
         const QString name = QStringLiteral("BenchNewEntry%1").arg(i);
         const auto start = Clock::now();
-        store.InsertEntry(name);
-        DbQuery *entry = store.ADOQuery1();
-        entry->fieldByName(QStringLiteral("libsclass")).setAsString(QStringLiteral("user32"));
-        entry->fieldByName(QStringLiteral("class")).setAsString(QStringLiteral("1"));
-        entry->fieldByName(QStringLiteral("win95")).setAsString(QStringLiteral("Yes"));
-        entry->fieldByName(QStringLiteral("winnt")).setAsString(QStringLiteral("Yes"));
-        entry->fieldByName(QStringLiteral("explain"))
-            .setAsString(QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。")
-                             .arg(name)
-                             .repeated(3));
-        entry->fieldByName(QStringLiteral("declare"))
-            .setAsString(
-                QStringLiteral(
-                    "Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long")
-                    .arg(name));
-        entry->fieldByName(QStringLiteral("others"))
-            .setAsString(QStringLiteral("hwnd：窗口句柄\r\n").repeated(15));
-        entry->fieldByName(QStringLiteral("recode"))
-            .setAsString(QStringLiteral("ret = %1(hwnd)\r\n").arg(name).repeated(25));
-        entry->post();
+        FunctionEntry entry;
+        entry.name = name;
+        entry.library = QStringLiteral("user32");
+        entry.category = 1;
+        entry.win95 = true;
+        entry.winnt = true;
+        entry.description =
+            QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。").arg(name).repeated(3);
+        entry.declaration =
+            QStringLiteral(
+                "Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long")
+                .arg(name);
+        entry.notes = QStringLiteral("hwnd：窗口句柄\r\n").repeated(15);
+        entry.example = QStringLiteral("ret = %1(hwnd)\r\n").arg(name).repeated(25);
+        store.InsertEntry(entry);
         saveTimes.push_back(secondsSince(start));
-        const QVariant id = entry->fieldByName(QStringLiteral("id")).asInteger();
-        QSqlQuery remove(store.ADOConnection1()->database());
-        remove.prepare(QStringLiteral("DELETE FROM winfun WHERE id=:id"));
-        remove.bindValue(QStringLiteral(":id"), id);
-        remove.exec();
     }
+    // The saved entries go again, so that later runs find the same table.
+    RawDatabase(databasePath(run.dir)).texts("DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'");
     return {median(showTimes), median(saveTimes), median(bookmarkTimes), median(addTimes)};
 }
 
@@ -610,7 +594,7 @@ int main(int argc, char *argv[])
 
     printLine(QStringLiteral("\none entry, largest size against smallest (goal: the same time)"));
     const QStringList labels = {
-        QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry + post"),
+        QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry"),
         QStringLiteral("bookmark (Button6)"), QStringLiteral("the saved name into ListBox1")};
     for (int i = 0; i < int(labels.size()); ++i)
         printFigure(labels.at(i), entryTimes.back().at(std::size_t(i)),

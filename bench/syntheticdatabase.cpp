@@ -1,6 +1,7 @@
 #include "syntheticdatabase.h"
 
 #include "catalog.h"
+#include "connectionhandle.h"
 #include "sqliteengine.h"
 #include "storeerror.h"
 
@@ -184,10 +185,9 @@ void SyntheticDatabase::generate(const QString &path, quint64 seed, int count)
     // The program's own schema, then the rows through the C API: a million
     // rows through QSqlQuery would take several times as long.
     {
-        QSqlDatabase db = SqliteEngine::createNew(QStringLiteral("bench-generate"), path);
-        db.close();
+        ConnectionHandle handle(QStringLiteral("bench-generate"));
+        SqliteEngine::createNew(handle, path);
     }
-    SqliteEngine::remove(QStringLiteral("bench-generate"));
 
     sqlite3 *db = nullptr;
     check(db, sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr));

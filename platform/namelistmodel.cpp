@@ -76,19 +76,6 @@ int NameListModel::compare(QStringView a, QStringView b)
     return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
 }
 
-void NameListModel::setNames(const QStringList &names)
-{
-    NameList list;
-    qsizetype total = 0;
-    for (const QString &name : names)
-        total += name.size();
-    list.text.reserve(total);
-    list.ends.reserve(names.size());
-    for (const QString &name : names)
-        list.append(name);
-    setNames(list);
-}
-
 void NameListModel::setNames(const NameList &names)
 {
     beginResetModel();

@@ -17,11 +17,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Replaces every item in one go, sorting once (or not at all when the
-    // names come in order already).
-    void setNames(const QStringList &names);
-    // The same from a buffer of names; in the usual case, names already in
-    // order, the buffer is taken over as it is.
+    // Replaces every item in one go, sorting once; in the usual case, names
+    // already in order, the buffer is taken over as it is.
     void setNames(const NameList &names);
     // Puts the name in its sorted place and returns its row.
     int addName(const QString &name);

@@ -268,11 +268,6 @@ void SortedListBox::setItemIndex(int row)
     scrollTo(index);
 }
 
-void SortedListBox::setItems(const QStringList &names)
-{
-    m_model->setNames(names);
-}
-
 void SortedListBox::setItems(const NameList &names)
 {
     m_model->setNames(names);

@@ -20,7 +20,6 @@ public:
     // Selects the row and scrolls to it; -1 removes the selection.
     void setItemIndex(int row);
 
-    void setItems(const QStringList &names);
     void setItems(const NameList &names);
     int addItem(const QString &name);
     void deleteItem(int row);
@@ -28,8 +27,6 @@ public:
 
     // See NameListModel::findPrefix.
     int findPrefix(QStringView prefix) const;
-
-    NameListModel *names() const { return m_model; }
 
 signals:
     // A double-click anywhere on the list, on an item or not.

@@ -6,13 +6,24 @@
 #include "datalocation.h"
 #include "functionstore.h"
 #include "menushortcutfilter.h"
+#include "storeerror.h"
 #include "website.h"
 
 #include <QScreen>
 
+template <typename... Args> auto TForm1::guarded(void (TForm1::*handler)(Args...))
+{
+    return [this, handler](Args... args) {
+        try {
+            (this->*handler)(args...);
+        } catch (const StoreError &error) {
+            Application::instance()->showError(error.message());
+        }
+    };
+}
+
 TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_store(nullptr),
-      m_shortcuts(nullptr)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_shortcuts(nullptr)
 {
     m_ui->setupUi(this);
     const DataLocation location = DataLocation::ofProgram();
@@ -20,18 +31,15 @@ TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
         databaseDirectory.isEmpty() ? location.databaseDirectory() : databaseDirectory;
     const QString settings =
         databaseDirectory.isEmpty() ? location.settingsDirectory() : databaseDirectory;
-    m_store = new FunctionStore(directory, FunctionStore::readDatabasePassword(settings), this);
+    m_store =
+        std::make_unique<FunctionStore>(directory, FunctionStore::readDatabasePassword(settings));
     setupWindow();
     bindEvents();
 
     // The window is still hidden here: a failed open is reported before it
-    // shows. Any other failure is shown like an exception in a handler, and
-    // the window opens with the steps before it done.
-    try {
-        FormCreate();
-    } catch (const std::exception &error) {
-        Application::instance()->showException(error);
-    }
+    // shows. Any other failure is shown like a failure in a handler, and the
+    // window opens with the steps before it done.
+    guarded (&TForm1::FormCreate)();
 }
 
 TForm1::~TForm1() = default;
@@ -79,35 +87,35 @@ void TForm1::setupWindow()
 void TForm1::bindEvents()
 {
     auto *ui = m_ui.get();
-    connect(ui->Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    connect(ui->ListBox1, &SortedListBox::dblClick, this, &TForm1::ListBox1DblClick);
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Edit1, &QLineEdit::textChanged, this, guarded(&TForm1::Edit1Change));
+    connect(ui->ListBox1, &SortedListBox::dblClick, this, guarded(&TForm1::ListBox1DblClick));
+    connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
 
-    connect(ui->Edit2, &LineEdit::keyDown, this, &TForm1::Edit2KeyDown);
-    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ui->ListBox2, &SortedListBox::dblClick, this, &TForm1::ListBox2DblClick);
+    connect(ui->Edit2, &LineEdit::keyDown, this, guarded(&TForm1::Edit2KeyDown));
+    connect(ui->Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+    connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(ui->ListBox2, &SortedListBox::dblClick, this, guarded(&TForm1::ListBox2DblClick));
 
-    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(ui->ListBox3, &SortedListBox::dblClick, this, &TForm1::ListBox3DblClick);
+    connect(ui->Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
+    connect(ui->Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(ui->Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
+    connect(ui->ListBox3, &SortedListBox::dblClick, this, guarded(&TForm1::ListBox3DblClick));
 
-    connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(ui->API1, &QAction::triggered, this, &TForm1::Button7Click);
-    connect(ui->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(ui->APIU1, &QAction::triggered, this, &TForm1::Button8Click);
+    connect(ui->Button7, &QPushButton::clicked, this, guarded(&TForm1::Button7Click));
+    connect(ui->API1, &QAction::triggered, this, guarded(&TForm1::Button7Click));
+    connect(ui->Button8, &QPushButton::clicked, this, guarded(&TForm1::Button8Click));
+    connect(ui->APIU1, &QAction::triggered, this, guarded(&TForm1::Button8Click));
 
-    connect(ui->N7, &QAction::triggered, this, &TForm1::N7Click);
-    connect(ui->F1, &QAction::triggered, this, &TForm1::F1Click);
-    connect(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(ui->N12N1, &QAction::triggered, this, &TForm1::N12N1Click);
-    connect(ui->WebSite1, &QAction::triggered, this, &TForm1::WebSite1Click);
-    connect(ui->N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(ui->N7, &QAction::triggered, this, guarded(&TForm1::N7Click));
+    connect(ui->F1, &QAction::triggered, this, guarded(&TForm1::F1Click));
+    connect(ui->N2, &QAction::triggered, this, guarded(&TForm1::N2Click));
+    connect(ui->N12N1, &QAction::triggered, this, guarded(&TForm1::N12N1Click));
+    connect(ui->WebSite1, &QAction::triggered, this, guarded(&TForm1::WebSite1Click));
+    connect(ui->N1, &QAction::triggered, this, guarded(&TForm1::N1Click));
 
-    connect(ui->N5, &QAction::triggered, this, &TForm1::N5Click);
-    connect(ui->S1, &QAction::triggered, this, &TForm1::S1Click);
-    connect(ui->I1, &QAction::triggered, this, &TForm1::I1Click);
+    connect(ui->N5, &QAction::triggered, this, guarded(&TForm1::N5Click));
+    connect(ui->S1, &QAction::triggered, this, guarded(&TForm1::S1Click));
+    connect(ui->I1, &QAction::triggered, this, guarded(&TForm1::I1Click));
 }
 
 void TForm1::changeEvent(QEvent *event)

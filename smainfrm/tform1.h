@@ -5,6 +5,7 @@
 
 class FunctionStore;
 class MenuShortcutFilter;
+struct FunctionEntry;
 class QPlainTextEdit;
 
 namespace Ui {
@@ -36,7 +37,7 @@ private:
 
     // Detail area.
     void ShowFunction(const QString &name);
-    void LoadDetailFields();
+    void LoadDetailFields(const FunctionEntry &entry);
 
     // Index page.
     void Edit1Change();
@@ -83,13 +84,16 @@ private:
 
     void setupWindow();
     void bindEvents();
+    // The handler, run so that a store error ends in the application's
+    // default handler instead of unwinding through Qt's signal dispatch.
+    template <typename... Args> auto guarded(void (TForm1::*handler)(Args...));
     void setStatus(const QString &text);
 
     std::unique_ptr<Ui::TForm1> m_ui;
-    FunctionStore *m_store;
+    std::unique_ptr<FunctionStore> m_store;
     MenuShortcutFilter *m_shortcuts;
     // Set while the detail area shows a name over texts that are not all that
-    // entry's (showing it failed part way); a modification would write them
-    // into it.
+    // entry's (showing it failed part way, at a field the file could not
+    // give); a modification would write them into it.
     bool m_detailPartial = false;
 };

@@ -4,7 +4,6 @@
 #include "tform1.h"
 #include "ui_tform1.h"
 
-#include "dbquery.h"
 #include "functionstore.h"
 #include "text.h"
 
@@ -13,14 +12,9 @@ void TForm1::Button6Click()
     const QString name = Text::trimmed(m_ui->Edit4->text());
     if (name.isEmpty())
         return;
-    // Read the flag afresh: the main query may hold a search result, or a
-    // copy of the entry read before its bookmark was removed.
-    m_store->OpenEntryByName(name);
-    if (m_store->ADOQuery1()->isEmpty())
+    // Nothing to do when no entry has the name or it is listed already.
+    if (!m_store->SetBookmark(name))
         return;
-    if (m_store->ADOQuery1()->fieldByName(QStringLiteral("sign")).asBoolean())
-        return;
-    m_store->SetBookmark();
     m_ui->ListBox3->addItem(name);
     m_ui->Button5->setEnabled(true);
     setStatus(QStringLiteral("当前书签已添加"));

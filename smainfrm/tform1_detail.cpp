@@ -3,7 +3,6 @@
 #include "tform1.h"
 #include "ui_tform1.h"
 
-#include "dbquery.h"
 #include "functionstore.h"
 #include "text.h"
 
@@ -14,19 +13,20 @@ void TForm1::ShowFunction(const QString &name)
     // Until every field is loaded, the area holds the new name over the
     // previous entry's texts; a failure below leaves it so.
     m_detailPartial = true;
-    m_store->OpenEntryByName(m_ui->Edit4->text());
-    LoadDetailFields();
+    // No entry of that name shows as an entry whose every field is empty.
+    LoadDetailFields(m_store->OpenEntryByName(m_ui->Edit4->text()).value_or(FunctionEntry()));
     m_detailPartial = false;
 }
 
-void TForm1::LoadDetailFields()
+void TForm1::LoadDetailFields(const FunctionEntry &entry)
 {
-    DbQuery *entry = m_store->ADOQuery1();
-    const auto text = [entry](const char *column) {
-        return Text::trimmed(entry->fieldByName(QLatin1String(column)).asString());
+    // A field the file could not give stops the loading there: the controls
+    // before it show the new entry, those after it the previous one.
+    const auto text = [&entry](QString FunctionEntry::*field) {
+        return Text::trimmed(entry.read(field));
     };
 
-    const QString library = text("libsclass");
+    const QString library = text(&FunctionEntry::library);
     int libraryIndex = -1;
     for (int i = 0; i < m_ui->ComboBox4->count(); ++i) {
         if (m_ui->ComboBox4->itemText(i).compare(library, Qt::CaseInsensitive) == 0) {
@@ -36,23 +36,22 @@ void TForm1::LoadDetailFields()
     }
     m_ui->ComboBox4->setCurrentIndex(libraryIndex);
 
-    const qint64 category = entry->fieldByName(QStringLiteral("class")).asInteger();
+    const qint64 category = entry.read(&FunctionEntry::category);
     m_ui->ComboBox1->setCurrentIndex(
         category >= 0 && category < m_ui->ComboBox1->count() ? int(category) : -1);
 
-    // Only the exact text counts: not "yes", not "Yes ".
-    const QString yes = QStringLiteral("Yes");
-    m_ui->CheckBox1->setChecked(entry->fieldByName(QStringLiteral("win95")).asString() == yes);
-    m_ui->CheckBox2->setChecked(entry->fieldByName(QStringLiteral("winnt")).asString() == yes);
+    m_ui->CheckBox1->setChecked(entry.read(&FunctionEntry::win95));
+    m_ui->CheckBox2->setChecked(entry.read(&FunctionEntry::winnt));
 
-    m_ui->Memo4->setPlainText(text("explain"));
-    m_ui->Memo1->setPlainText(text("declare"));
+    m_ui->Memo4->setPlainText(text(&FunctionEntry::description));
+    m_ui->Memo1->setPlainText(text(&FunctionEntry::declaration));
 
-    // Older entries keep their notes in three columns and leave others empty.
-    QString notes = text("others");
+    // Older entries keep their notes in three fields and leave notes empty.
+    QString notes = text(&FunctionEntry::notes);
     if (notes.isEmpty())
-        notes = text("returned") + text("parameter") + text("other");
+        notes = text(&FunctionEntry::returned) + text(&FunctionEntry::parameter) +
+                text(&FunctionEntry::other);
     m_ui->Memo2->setPlainText(notes);
 
-    m_ui->Memo3->setPlainText(text("recode"));
+    m_ui->Memo3->setPlainText(text(&FunctionEntry::example));
 }

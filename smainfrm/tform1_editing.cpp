@@ -4,7 +4,6 @@
 #include "tform1.h"
 #include "ui_tform1.h"
 
-#include "dbquery.h"
 #include "functionstore.h"
 #include "messagedialogs.h"
 #include "text.h"
@@ -63,12 +62,10 @@ void TForm1::Button7Click()
     // The entry is stored before the window leaves add mode: when the store
     // fails (a lock, a full disk), the window stays as it was, and the user
     // can save again what was typed instead of having to type it anew.
-    const QString name = Text::trimmed(m_ui->Edit4->text());
-    m_store->InsertEntry(name);
     StoreDetailFields();
     switchMode();
     setEditCaptions(false);
-    m_ui->ListBox1->addItem(name);
+    m_ui->ListBox1->addItem(Text::trimmed(m_ui->Edit4->text()));
     setStatus(QStringLiteral("当前函数已保存"));
 }
 
@@ -89,17 +86,10 @@ void TForm1::Button8Click()
     }
     if (!ValidateEntry())
         return;
-    // The lookup found nothing: there is no entry to write into, and a new
-    // one must not be created by a modification.
-    if (!m_store->hasCurrentEntry()) {
-        setStatus(QStringLiteral("当前函数不存在，未修改"));
-        return;
-    }
     if (!MessageDialogs::confirm(this, QStringLiteral("是否真要更新当前函数的内容？"))) {
         setStatus(QStringLiteral("当前修改已被取消"));
         return;
     }
-    m_store->UpdateCurrentEntry();
     StoreDetailFields();
     setStatus(QStringLiteral("当前函数已被修改"));
 }
@@ -123,11 +113,16 @@ bool TForm1::ValidateEntry()
         return false;
     }
 
-    // In browse mode the lookup only places the main query on the shown
-    // entry for the modification that follows.
-    m_store->OpenEntryByName(name);
-    if (!m_ui->Edit4->isReadOnly() && !m_store->ADOQuery1()->isEmpty()) {
+    // In browse mode the lookup makes the shown entry the current entry, the
+    // one the modification writes into.
+    const bool found = m_store->OpenEntryByName(name).has_value();
+    if (!m_ui->Edit4->isReadOnly() && found) {
         MessageDialogs::information(this, QStringLiteral("\n系统提示:函数名重复，函数名是唯一值"));
+        return false;
+    }
+    // There is no entry to write into, and a modification must not create one.
+    if (m_ui->Edit4->isReadOnly() && !found) {
+        setStatus(QStringLiteral("当前函数不存在，未修改"));
         return false;
     }
     return true;
@@ -135,18 +130,18 @@ bool TForm1::ValidateEntry()
 
 void TForm1::StoreDetailFields()
 {
-    DbQuery *entry = m_store->ADOQuery1();
-    const auto set = [entry](const char *column, const QString &value) {
-        entry->fieldByName(QLatin1String(column)).setAsString(value);
-    };
-    const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
-    set("libsclass", m_ui->ComboBox4->currentText());
-    set("class", QString::number(m_ui->ComboBox1->currentIndex()));
-    set("win95", m_ui->CheckBox1->isChecked() ? yes : no);
-    set("winnt", m_ui->CheckBox2->isChecked() ? yes : no);
-    set("explain", Text::toStoredLines(m_ui->Memo4->toPlainText()));
-    set("declare", Text::toStoredLines(m_ui->Memo1->toPlainText()));
-    set("others", Text::toStoredLines(m_ui->Memo2->toPlainText()));
-    set("recode", Text::toStoredLines(m_ui->Memo3->toPlainText()));
-    entry->post();
+    FunctionEntry entry;
+    entry.name = Text::trimmed(m_ui->Edit4->text());
+    entry.library = m_ui->ComboBox4->currentText();
+    entry.category = m_ui->ComboBox1->currentIndex();
+    entry.win95 = m_ui->CheckBox1->isChecked();
+    entry.winnt = m_ui->CheckBox2->isChecked();
+    entry.description = Text::toStoredLines(m_ui->Memo4->toPlainText());
+    entry.declaration = Text::toStoredLines(m_ui->Memo1->toPlainText());
+    entry.notes = Text::toStoredLines(m_ui->Memo2->toPlainText());
+    entry.example = Text::toStoredLines(m_ui->Memo3->toPlainText());
+    if (inAddMode())
+        m_store->InsertEntry(entry);
+    else
+        m_store->UpdateCurrentEntry(entry);
 }

@@ -19,8 +19,7 @@ void TForm1::RunSearch()
     if (m_ui->ComboBox2->currentIndex() != 0)
         category = m_ui->ComboBox2->currentIndex() - 1;
 
-    m_store->SearchNames(keyword, library, category);
-    const NameList names = m_store->readNames();
+    const NameList names = m_store->SearchNames(keyword, library, category);
 
     m_ui->ListBox2->clear();
     m_ui->ListBox2->setItems(names);

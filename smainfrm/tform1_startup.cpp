@@ -4,8 +4,8 @@
 #include "ui_tform1.h"
 
 #include "application.h"
-#include "dbconnection.h"
 #include "functionstore.h"
+#include "storeerror.h"
 
 #include <QDate>
 #include <QLocale>
@@ -14,21 +14,18 @@ void TForm1::FormCreate()
 {
     try {
         m_store->OpenStore();
-    } catch (...) {
-        m_store->ADOConnection1()->close();
+    } catch (const StoreError &) {
         Application::instance()->messageBox(QStringLiteral("系统提示:打开ACCESS数据库错误。"),
                                             QStringLiteral("错误"), QMessageBox::Information);
         return;
     }
 
-    m_store->ListAllNames();
-    m_ui->ListBox1->setItems(m_store->readNames());
+    m_ui->ListBox1->setItems(m_store->ListAllNames());
 
     m_ui->ComboBox2->setCurrentIndex(0);
     m_ui->ComboBox3->setCurrentIndex(0);
 
-    m_store->ListBookmarkedNames();
-    m_ui->ListBox3->setItems(m_store->readNames());
+    m_ui->ListBox3->setItems(m_store->ListBookmarkedNames());
 
     m_ui->Button5->setEnabled(m_ui->ListBox3->count() > 0);
 

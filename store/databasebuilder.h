@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connectionhandle.h"
+
 #include <memory>
 #include <QSqlDatabase>
 #include <QVariantHash>
@@ -17,18 +19,15 @@ public:
     explicit DatabaseBuilder(const QString &path);
     ~DatabaseBuilder();
 
-    // The columns of an entry, as the keys of addEntry's values.
-    static const QStringList &columns();
-
-    // Values by column name; an absent key or a null value stores NULL.
-    // Unknown keys are an error.
+    // Values by column name (WinfunColumns); an absent key or a null value
+    // stores NULL. Unknown keys are an error.
     void addEntry(const QVariantHash &values);
     void commit();
     qint64 entryCount() const { return m_count; }
 
 private:
-    QString m_connectionName;
-    QSqlDatabase m_db;
+    ConnectionHandle m_handle;
+    // Prepared once: a million entries are written through it.
     std::unique_ptr<QSqlQuery> m_insert;
     qint64 m_count = 0;
     bool m_committed = false;

@@ -1,30 +1,35 @@
 #pragma once
 
-#include <QObject>
-#include <QSqlDatabase>
+#include "connectionhandle.h"
 
-// The database connection: set its connection string, then open it. Opening
-// never asks the user anything; it succeeds or throws StoreError.
-class DbConnection : public QObject
+#include <QString>
+
+class QSqlDatabase;
+class StorageEngine;
+
+// The database connection: its connection string, and the engine that opens
+// it. Opening never asks the user anything; it succeeds or throws
+// StoreError.
+class DbConnection
 {
-    Q_OBJECT
 public:
-    explicit DbConnection(QObject *parent = nullptr);
-    ~DbConnection() override;
+    explicit DbConnection(StorageEngine &engine);
 
+    // Kept as given. It holds the password, so it goes into no message.
     void setConnectionString(const QString &text) { m_connectionString = text; }
     QString connectionString() const { return m_connectionString; }
 
     void open();
-    void close();
-    bool isOpen() const;
+    void close() { m_handle.remove(); }
+    bool isOpen() const { return m_handle.isOpen(); }
 
-    // Opens the connection again if an earlier attempt failed.
+    // The connection, opened again if an earlier attempt failed, and ready
+    // for the next statement.
     QSqlDatabase &ensureOpen();
-    QSqlDatabase &database() { return m_db; }
+    StorageEngine &engine() { return m_engine; }
 
 private:
+    StorageEngine &m_engine;
     QString m_connectionString;
-    QString m_name;
-    QSqlDatabase m_db;
+    ConnectionHandle m_handle;
 };

@@ -1,12 +1,7 @@
 #include "dbquery.h"
 
 #include "dbconnection.h"
-#include "sqliteengine.h"
 #include "storeerror.h"
-
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
 
 namespace {
 QString quoted(const QString &identifier)
@@ -17,12 +12,10 @@ QString quoted(const QString &identifier)
 }
 } // namespace
 
-DbQuery::DbQuery(DbConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
+DbQuery::DbQuery(DbConnection &connection, const QString &name)
+    : m_connection(connection), m_name(name)
 {
 }
-
-DbQuery::~DbQuery() = default;
 
 void DbQuery::setUpdateTable(const QString &table, const QString &keyColumn,
                              const QString &identityColumn)
@@ -32,179 +25,63 @@ void DbQuery::setUpdateTable(const QString &table, const QString &keyColumn,
     m_identityColumn = identityColumn;
 }
 
-void DbQuery::setSql(const QString &sql)
-{
-    m_sql = sql;
-    m_params.clear();
-}
-
-void DbQuery::bindValue(const QString &placeholder, const QVariant &value)
-{
-    m_params.append({placeholder, value});
-}
-
 void DbQuery::close()
 {
     m_state = State::Closed;
-    m_columns = QSqlRecord();
-    m_rows.clear();
-    m_names = NameList();
-    m_namesOnly = false;
-    m_rowIndex = 0;
+    m_hasRow = false;
     m_record = QSqlRecord();
     m_savedRecord = QSqlRecord();
     m_modified.clear();
-    m_eof = true;
-    m_hadRow = false;
 }
 
-void DbQuery::fail(const QString &message)
+void DbQuery::fail(const QString &message) const
 {
-    throw StoreError(message);
+    throw StoreError(QStringLiteral("%1: %2").arg(m_name, message));
 }
 
-void DbQuery::open()
+void DbQuery::open(const Statement &statement)
 {
     close();
-    QSqlQuery query = runStatement();
-
-    QSqlRecord columns = query.record();
-    const int count = columns.count();
-    QList<QVariant> rows;
-    while (query.next()) {
-        for (int i = 0; i < count; ++i)
-            rows.append(query.value(i));
+    QSqlQuery query = statement.run(m_connection.ensureOpen());
+    QSqlRecord record = query.record();
+    const bool hasRow = query.next();
+    if (hasRow) {
+        for (int i = 0; i < record.count(); ++i)
+            record.setValue(i, query.value(i));
+    } else if (query.lastError().isValid()) {
+        throw StoreError::from(query.lastError());
     }
-    if (query.lastError().isValid())
-        fail(SqliteEngine::message(query.lastError()));
-
-    m_columns = columns;
-    m_rows = std::move(rows);
-    startBrowsing(!m_rows.isEmpty());
-}
-
-void DbQuery::startBrowsing(bool hasRows)
-{
-    m_record = m_columns;
+    m_record = record;
+    m_hasRow = hasRow;
     m_state = State::Browsing;
-    m_hadRow = hasRows;
-    m_eof = !m_hadRow;
-    loadRow();
 }
 
-void DbQuery::openNames()
+void DbQuery::execSql(const Statement &statement)
 {
     close();
-    NameList names;
-    const QString column =
-        SqliteEngine::readTexts(m_connection->ensureOpen(), m_sql, m_params, names);
-
-    m_columns = QSqlRecord();
-    m_columns.append(QSqlField(column, QMetaType(QMetaType::QString)));
-    m_names = std::move(names);
-    m_namesOnly = true;
-    startBrowsing(!m_names.isEmpty());
-}
-
-NameList DbQuery::readNamesToEnd()
-{
-    NameList names;
-    if (m_state != State::Browsing || m_eof)
-        return names;
-    if (m_namesOnly && m_rowIndex == 0) {
-        names = m_names; // shared, not copied
-    } else if (m_namesOnly) {
-        for (qsizetype row = m_rowIndex; row < m_names.size(); ++row)
-            names.append(m_names.at(row));
-    } else {
-        const DbField field = fieldByName(m_columns.fieldName(0));
-        while (!m_eof) {
-            names.append(field.asString());
-            next();
-        }
-    }
-    m_rowIndex = rowCount() - 1;
-    m_eof = true;
-    return names;
-}
-
-qsizetype DbQuery::rowCount() const
-{
-    if (m_namesOnly)
-        return m_names.size();
-    const int count = m_columns.count();
-    return count == 0 ? 0 : m_rows.size() / count;
-}
-
-void DbQuery::loadRow()
-{
-    const int count = m_columns.count();
-    if (count == 0 || m_eof)
-        return;
-    if (m_namesOnly) {
-        m_record.setValue(0, m_names.at(m_rowIndex).toString());
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        m_record.setValue(i, m_rows.at(m_rowIndex * count + i));
-}
-
-void DbQuery::next()
-{
-    if (m_state != State::Browsing || m_eof)
-        return;
-    if (m_rowIndex + 1 >= rowCount()) {
-        m_eof = true;
-        return;
-    }
-    ++m_rowIndex;
-    loadRow();
-}
-
-void DbQuery::execSql()
-{
-    close();
-    runStatement();
-}
-
-QSqlQuery DbQuery::runStatement()
-{
-    QSqlQuery query(m_connection->ensureOpen());
-    query.setForwardOnly(true);
-    if (!query.prepare(m_sql))
-        fail(SqliteEngine::message(query.lastError()));
-    for (const auto &[name, value] : std::as_const(m_params))
-        query.bindValue(name, value);
-    if (!query.exec())
-        fail(SqliteEngine::message(query.lastError()));
-    return query;
+    statement.run(m_connection.ensureOpen());
 }
 
 DbField DbQuery::fieldByName(const QString &name)
 {
     const int index = m_record.indexOf(name);
     if (index < 0)
-        fail(QStringLiteral("%1: 找不到字段 '%2'").arg(objectName(), name));
+        fail(QStringLiteral("找不到字段 '%1'").arg(name));
     return DbField(this, index);
 }
 
 QVariant DbQuery::value(int index) const
 {
     // With no row at all every column reads as absent.
-    if (m_state == State::Browsing && !m_hadRow)
+    if (m_state == State::Browsing && !m_hasRow)
         return {};
     return m_record.value(index);
 }
 
-void DbQuery::requireWriting() const
-{
-    if (m_state != State::Inserting && m_state != State::Editing)
-        throw StoreError(QStringLiteral("%1: 数据集不在插入或编辑状态").arg(objectName()));
-}
-
 void DbQuery::setValue(int index, const QVariant &value)
 {
-    requireWriting();
+    if (m_state != State::Inserting && m_state != State::Editing)
+        fail(QStringLiteral("数据集不在插入或编辑状态"));
     m_record.setValue(index, value);
     m_modified[index] = true;
 }
@@ -212,7 +89,7 @@ void DbQuery::setValue(int index, const QVariant &value)
 void DbQuery::insert()
 {
     if (m_state == State::Closed)
-        fail(QStringLiteral("%1: 数据集未打开").arg(objectName()));
+        fail(QStringLiteral("数据集未打开"));
     if (m_state == State::Inserting || m_state == State::Editing)
         return;
     m_savedRecord = m_record;
@@ -225,8 +102,8 @@ void DbQuery::edit()
 {
     if (m_state == State::Inserting || m_state == State::Editing)
         return;
-    if (m_state != State::Browsing || m_eof || !m_hadRow)
-        fail(QStringLiteral("%1: 没有可编辑的当前记录").arg(objectName()));
+    if (m_state != State::Browsing || !m_hasRow)
+        fail(QStringLiteral("没有可编辑的当前记录"));
     m_savedRecord = m_record;
     m_modified = QList<bool>(m_record.count(), false);
     m_state = State::Editing;
@@ -237,69 +114,62 @@ bool DbQuery::checksIdentity() const
     return !m_identityColumn.isEmpty() && m_savedRecord.indexOf(m_identityColumn) >= 0;
 }
 
+// The INSERT of the new row, or the UPDATE of the row being edited, with
+// the columns that were set.
+Statement DbQuery::writeStatement() const
+{
+    Statement result;
+    QStringList columns, marks;
+    for (int i = 0; i < m_record.count(); ++i) {
+        if (!m_modified.value(i))
+            continue;
+        const QString mark = QStringLiteral(":v%1").arg(columns.size());
+        columns.append(quoted(m_record.fieldName(i)));
+        marks.append(mark);
+        result.bindings.append({mark, m_record.value(i)});
+    }
+    if (m_state == State::Inserting) {
+        result.sql = columns.isEmpty()
+                         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quoted(m_table), columns.join(QLatin1Char(',')),
+                                    marks.join(QLatin1Char(',')));
+        return result;
+    }
+    QStringList sets;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sets.append(columns.at(i) + QLatin1Char('=') + marks.at(i));
+    result.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=:key")
+                     .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_keyColumn));
+    result.bindings.append({QStringLiteral(":key"), m_savedRecord.value(m_keyColumn)});
+    if (checksIdentity()) {
+        result.sql += QStringLiteral(" AND %1 IS :identity").arg(quoted(m_identityColumn));
+        result.bindings.append(
+            {QStringLiteral(":identity"), m_savedRecord.value(m_identityColumn)});
+    }
+    return result;
+}
+
 void DbQuery::post()
 {
-    requireWriting();
+    if (m_state != State::Inserting && m_state != State::Editing)
+        fail(QStringLiteral("数据集不在插入或编辑状态"));
     if (m_table.isEmpty() || m_record.indexOf(m_keyColumn) < 0)
-        fail(QStringLiteral("%1: 结果不可更新").arg(objectName()));
-
-    QStringList columns;
-    QList<QVariant> values;
-    for (int i = 0; i < m_record.count(); ++i) {
-        if (m_modified.value(i)) {
-            columns.append(m_record.fieldName(i));
-            values.append(m_record.value(i));
-        }
+        fail(QStringLiteral("结果不可更新"));
+    if (m_state == State::Editing && !m_modified.contains(true)) {
+        m_state = State::Browsing;
+        return;
     }
 
-    QString sql;
-    if (m_state == State::Inserting) {
-        QStringList names, marks;
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            names.append(quoted(columns.at(i)));
-            marks.append(QStringLiteral(":v%1").arg(i));
-        }
-        sql = columns.isEmpty()
-                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(quoted(m_table), names.join(QLatin1Char(',')),
-                             marks.join(QLatin1Char(',')));
-    } else {
-        if (columns.isEmpty()) {
-            m_state = State::Browsing;
-            return;
-        }
-        QStringList sets;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            sets.append(QStringLiteral("%1=:v%2").arg(quoted(columns.at(i))).arg(i));
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=:key")
-                  .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_keyColumn));
-        if (checksIdentity())
-            sql += QStringLiteral(" AND %1 IS :identity").arg(quoted(m_identityColumn));
-    }
-
-    QSqlQuery query(m_connection->ensureOpen());
-    if (!query.prepare(sql))
-        fail(SqliteEngine::message(query.lastError()));
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(QStringLiteral(":v%1").arg(i), values.at(i));
-    if (m_state == State::Editing) {
-        query.bindValue(QStringLiteral(":key"), m_savedRecord.value(m_keyColumn));
-        if (checksIdentity())
-            query.bindValue(QStringLiteral(":identity"), m_savedRecord.value(m_identityColumn));
-    }
-    if (!query.exec())
-        fail(SqliteEngine::message(query.lastError()));
-
+    const QSqlQuery query = writeStatement().run(m_connection.ensureOpen());
     if (m_state == State::Inserting) {
         m_record.setValue(m_keyColumn, query.lastInsertId());
         // The query now stands on the new row.
-        m_hadRow = true;
-        m_eof = false;
+        m_hasRow = true;
     } else if (query.numRowsAffected() != 1) {
         // Another program removed the row since it was read: say so rather
         // than report a write that did not happen.
-        fail(QStringLiteral("%1: 找不到要更新的记录，它可能已被其他程序删除").arg(objectName()));
+        fail(QStringLiteral("找不到要更新的记录，它可能已被其他程序删除"));
     }
     m_modified.clear();
     m_savedRecord = QSqlRecord();

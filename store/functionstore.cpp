@@ -3,6 +3,8 @@
 #include "dbconnection.h"
 #include "dbquery.h"
 #include "sqliteengine.h"
+#include "storeerror.h"
+#include "winfuncolumns.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,29 +19,39 @@ const QString DriverAttributes = QStringLiteral(
     ";DefaultDir=;DRIVER={Microsoft Access Driver (*.mdb)};DriverId=25;FIL=MS Access;"
     "ImplicitCommitSync=Yes;MaxBufferSize=512;MaxScanRows=8;PageTimeout=5;SafeTransactions=0;"
     "Threads=3;UserCommitSync=Yes;PWD=");
+
+const QString Yes = QStringLiteral("Yes");
+const QString No = QStringLiteral("No");
+
+QString directoryWithSeparator(const QString &directory)
+{
+    QString result = QDir::toNativeSeparators(directory);
+    if (!result.endsWith(QDir::separator()))
+        result += QDir::separator();
+    return result;
+}
 } // namespace
 
-FunctionStore::FunctionStore(const QString &databaseDirectory, const QString &password,
-                             QObject *parent)
-    : QObject(parent), m_directory(databaseDirectory), m_password(password),
-      m_connection(new DbConnection(this)), m_query1(new DbQuery(m_connection, this)),
-      m_query2(new DbQuery(m_connection, this))
+FunctionStore::FunctionStore(const QString &databaseDirectory, const QString &password)
+    : m_directory(databaseDirectory), m_password(password),
+      m_engine(std::make_unique<SqliteEngine>(directoryWithSeparator(databaseDirectory) +
+                                              DatabaseFileName)),
+      ADOConnection1(std::make_unique<DbConnection>(*m_engine)),
+      ADOQuery1(std::make_unique<DbQuery>(*ADOConnection1, QStringLiteral("ADOQuery1"))),
+      ADOQuery2(std::make_unique<DbQuery>(*ADOConnection1, QStringLiteral("ADOQuery2")))
 {
-    m_connection->setObjectName(QStringLiteral("ADOConnection1"));
-    m_query1->setObjectName(QStringLiteral("ADOQuery1"));
-    m_query2->setObjectName(QStringLiteral("ADOQuery2"));
     // Names never change once stored: a row under the same key with another
     // name is another entry.
-    m_query1->setUpdateTable(QStringLiteral("winfun"), QStringLiteral("id"),
-                             QStringLiteral("name"));
+    ADOQuery1->setUpdateTable(QStringLiteral("winfun"), QStringLiteral("id"),
+                              QStringLiteral("name"));
 }
 
 FunctionStore::~FunctionStore()
 {
     // Queries first, then the connection.
-    delete m_query1;
-    delete m_query2;
-    delete m_connection;
+    ADOQuery1.reset();
+    ADOQuery2.reset();
+    ADOConnection1.reset();
 }
 
 QString FunctionStore::readDatabasePassword(const QString &directory)
@@ -56,158 +68,155 @@ QString FunctionStore::readDatabasePassword(const QString &directory)
 
 QString FunctionStore::composeConnectionString() const
 {
-    QString directory = QDir::toNativeSeparators(m_directory);
-    if (!directory.endsWith(QDir::separator()))
-        directory += QDir::separator();
-    QString file = directory + DatabaseFileName;
-    // A semicolon would end the attribute inside the path, so such a path is
-    // braced, as connection strings do it ("}" doubled inside).
-    if (file.contains(QLatin1Char(';')) || file.startsWith(QLatin1Char('{')))
-        file = QLatin1Char('{') + file.replace(QLatin1Char('}'), QLatin1String("}}")) +
-               QLatin1Char('}');
-    return QStringLiteral("DBQ=") + file + DriverAttributes + m_password;
+    // The directory goes in unchanged: the engine gets the file's path from
+    // the store, never from this string.
+    return QStringLiteral("DBQ=") + directoryWithSeparator(m_directory) + DatabaseFileName +
+           DriverAttributes + m_password;
 }
 
 void FunctionStore::OpenStore()
 {
-    m_connection->setConnectionString(composeConnectionString());
-    m_searchIndex.reset();
-    m_connection->open();
+    ADOConnection1->setConnectionString(composeConnectionString());
+    ADOConnection1->open();
 }
 
-bool FunctionStore::usesSearchIndex()
+void FunctionStore::endCurrentEntry()
 {
-    if (!m_searchIndex)
-        m_searchIndex = SqliteEngine::hasSearchIndex(m_connection->ensureOpen());
-    return *m_searchIndex;
+    ADOQuery1->close();
 }
 
-void FunctionStore::runRowStatement(const QString &sql)
+NameList FunctionStore::ListAllNames()
 {
-    m_query1->close();
-    m_query1->setSql(sql);
+    endCurrentEntry();
+    return m_engine->readNames(ADOConnection1->ensureOpen(),
+                               {QStringLiteral("SELECT name FROM winfun"), {}});
 }
 
-void FunctionStore::ListAllNames()
+NameList FunctionStore::ListBookmarkedNames()
 {
-    runRowStatement(QStringLiteral("SELECT name FROM winfun"));
-    m_query1->openNames();
+    endCurrentEntry();
+    return m_engine->readNames(ADOConnection1->ensureOpen(),
+                               {QStringLiteral("SELECT name FROM winfun WHERE sign=1"), {}});
 }
 
-void FunctionStore::ListBookmarkedNames()
+NameList FunctionStore::SearchNames(const QString &keyword, const std::optional<QString> &library,
+                                    const std::optional<int> &category)
 {
-    runRowStatement(QStringLiteral("SELECT name FROM winfun WHERE sign=1"));
-    m_query1->openNames();
+    endCurrentEntry();
+    QSqlDatabase &db = ADOConnection1->ensureOpen();
+    return m_engine->readNames(db, m_engine->searchStatement(db, {keyword, library, category}));
 }
 
-void FunctionStore::OpenEntryByName(const QString &name)
+void FunctionStore::openEntry(const QString &name)
 {
-    runRowStatement(QStringLiteral("SELECT * FROM winfun WHERE name=:name"));
-    m_query1->bindValue(QStringLiteral(":name"), name);
-    m_query1->open();
+    ADOQuery1->open({QStringLiteral("SELECT * FROM winfun WHERE name=:name"),
+                     {{QStringLiteral(":name"), name}}});
 }
 
-void FunctionStore::SearchNames(const QString &keyword, const std::optional<QString> &library,
-                                const std::optional<int> &category)
+std::optional<FunctionEntry> FunctionStore::OpenEntryByName(const QString &name)
 {
-    QStringList conditions;
-    // The index only narrows the rows: the LIKE conditions below decide, on
-    // each row the index finds, exactly as they do on every row without it.
-    QString indexQuery;
-    if (!keyword.isEmpty() && usesSearchIndex()) {
-        const QStringList terms = SqliteEngine::searchIndexTerms(keyword);
-        if (SqliteEngine::searchIndexNarrows(m_connection->ensureOpen(), terms))
-            indexQuery = SqliteEngine::searchIndexQuery(terms);
+    openEntry(name);
+    if (ADOQuery1->isEmpty())
+        return std::nullopt;
+    return readCurrentEntry();
+}
+
+FunctionEntry FunctionStore::readCurrentEntry()
+{
+    FunctionEntry entry;
+    for (const WinfunColumn &column : WinfunColumns::all()) {
+        try {
+            const DbField field = ADOQuery1->fieldByName(column.name);
+            std::visit(
+                [&](auto member) {
+                    using Value = std::remove_reference_t<decltype(entry.*member)>;
+                    if constexpr (std::is_same_v<Value, QString>)
+                        entry.*member = field.asString();
+                    else if constexpr (std::is_same_v<Value, qint64>)
+                        entry.*member = field.asInteger();
+                    else if (column.kind == WinfunColumn::Kind::YesNo)
+                        entry.*member = field.asString() == Yes; // only the exact text
+                    else
+                        entry.*member = field.asBoolean();
+                },
+                column.field);
+        } catch (const StoreError &error) {
+            entry.unreadable.append({column.field, error.message()});
+        }
     }
-    if (!indexQuery.isEmpty())
-        conditions.append(SqliteEngine::searchIndexCondition());
-    if (!keyword.isEmpty()) {
-        conditions.append(QStringLiteral("(name LIKE :pattern OR \"explain\" LIKE :pattern"
-                                         " OR other LIKE :pattern OR others LIKE :pattern)"));
-    }
-    if (library)
-        conditions.append(QStringLiteral("libsclass=:library"));
-    if (category)
-        conditions.append(QStringLiteral("class=:category"));
-
-    QString sql = QStringLiteral("SELECT name FROM winfun");
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-
-    runRowStatement(sql);
-    // The keyword goes into the pattern unchanged: "%" and "_" typed by the
-    // user act as wildcards, as they always have.
-    if (!indexQuery.isEmpty())
-        m_query1->bindValue(QStringLiteral(":match"), indexQuery);
-    if (!keyword.isEmpty())
-        m_query1->bindValue(QStringLiteral(":pattern"),
-                            QLatin1Char('%') + keyword + QLatin1Char('%'));
-    if (library)
-        m_query1->bindValue(QStringLiteral(":library"), *library);
-    if (category)
-        m_query1->bindValue(QStringLiteral(":category"), *category);
-    m_query1->openNames();
-}
-
-void FunctionStore::InsertEntry(const QString &name)
-{
-    // An empty result that carries every column: the new row is started
-    // without reading the table.
-    runRowStatement(QStringLiteral("SELECT * FROM winfun WHERE 0"));
-    m_query1->open();
-    m_query1->insert();
-    m_query1->fieldByName(QStringLiteral("name")).setAsString(name);
+    return entry;
 }
 
 bool FunctionStore::hasCurrentEntry() const
 {
-    const auto state = m_query1->state();
-    if (state == DbQuery::State::Inserting || state == DbQuery::State::Editing)
-        return true;
-    // Name lists carry the name alone: they hold no entry. An entry of a
-    // table without the key is still an entry; writing it fails and says so.
-    return state == DbQuery::State::Browsing && !m_query1->isEmpty() && !m_query1->eof() &&
-           m_query1->hasField(QStringLiteral("sign"));
+    const auto state = ADOQuery1->state();
+    return state == DbQuery::State::Inserting || state == DbQuery::State::Editing ||
+           (state == DbQuery::State::Browsing && !ADOQuery1->isEmpty());
 }
 
-void FunctionStore::UpdateCurrentEntry()
+void FunctionStore::writeFields(const FunctionEntry &entry, bool adding)
+{
+    for (const WinfunColumn &column : WinfunColumns::all()) {
+        if (column.written != WinfunColumn::Written::Detail &&
+            !(adding && column.written == WinfunColumn::Written::OnInsert))
+            continue;
+        DbField field = ADOQuery1->fieldByName(column.name);
+        std::visit(
+            [&](auto member) {
+                const auto &value = entry.*member;
+                using Value = std::remove_cvref_t<decltype(value)>;
+                // A number goes as its decimal text, which the engine turns
+                // into the column's number.
+                if constexpr (std::is_same_v<Value, QString>)
+                    field.setAsString(value);
+                else if constexpr (std::is_same_v<Value, qint64>)
+                    field.setAsString(QString::number(value));
+                else if (column.kind == WinfunColumn::Kind::YesNo)
+                    field.setAsString(value ? Yes : No);
+                else
+                    field.setAsBoolean(value);
+            },
+            column.field);
+    }
+}
+
+void FunctionStore::InsertEntry(const FunctionEntry &entry)
+{
+    // An empty result that carries every column: the new row is started
+    // without reading the table.
+    ADOQuery1->open({QStringLiteral("SELECT * FROM winfun WHERE 0"), {}});
+    ADOQuery1->insert();
+    writeFields(entry, true);
+    ADOQuery1->post();
+}
+
+void FunctionStore::UpdateCurrentEntry(const FunctionEntry &entry)
 {
     if (!hasCurrentEntry())
         return;
-    m_query1->edit();
+    ADOQuery1->edit();
+    writeFields(entry, false);
+    ADOQuery1->post();
 }
 
-void FunctionStore::SetBookmark()
+bool FunctionStore::SetBookmark(const QString &name)
 {
-    if (!hasCurrentEntry())
-        return;
-    m_query1->edit();
-    m_query1->fieldByName(QStringLiteral("sign")).setAsBoolean(true);
-    m_query1->post();
+    // The flag is read afresh, never from an entry read before: its bookmark
+    // may have been cleared since.
+    openEntry(name);
+    if (ADOQuery1->isEmpty())
+        return false;
+    DbField sign = ADOQuery1->fieldByName(QStringLiteral("sign"));
+    if (sign.asBoolean())
+        return false;
+    ADOQuery1->edit();
+    sign.setAsBoolean(true);
+    ADOQuery1->post();
+    return true;
 }
 
 void FunctionStore::ClearBookmark(const QString &name)
 {
-    m_query2->close();
-    m_query2->setSql(QStringLiteral("UPDATE winfun SET sign=0 WHERE name=:name"));
-    m_query2->bindValue(QStringLiteral(":name"), name);
-    m_query2->execSql();
-}
-
-NameList FunctionStore::readNames()
-{
-    return m_query1->readNamesToEnd();
-}
-
-QStringList FunctionStore::readNameList()
-{
-    QStringList names;
-    if (m_query1->eof())
-        return names;
-    const DbField field = m_query1->fieldByName(QStringLiteral("name"));
-    while (!m_query1->eof()) {
-        names.append(field.asString());
-        m_query1->next();
-    }
-    return names;
+    ADOQuery2->execSql({QStringLiteral("UPDATE winfun SET sign=0 WHERE name=:name"),
+                        {{QStringLiteral(":name"), name}}});
 }

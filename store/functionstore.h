@@ -1,72 +1,75 @@
 #pragma once
 
+#include "functionentry.h"
 #include "namelist.h"
 
+#include <memory>
 #include <optional>
-#include <QObject>
+#include <QString>
 
 class DbConnection;
 class DbQuery;
+class StorageEngine;
 
-// The function entries and the operations that read and write them. The main
-// query ADOQuery1 carries every statement that returns rows and every write of
-// an entry; it holds the current entry after OpenEntryByName or a post. The
-// second query ADOQuery2 carries only ClearBookmark.
-class FunctionStore : public QObject
+// The function entries and the operations that read and write them, taking
+// and handing out values. Behind them, the connection ADOConnection1 and two
+// queries: the main query ADOQuery1 carries the lookups and the writes of
+// an entry, and stands on the current entry after OpenEntryByName found one
+// or after a write; the second query ADOQuery2 carries only ClearBookmark.
+// Every failure is a StoreError.
+class FunctionStore
 {
-    Q_OBJECT
 public:
     // The database file "lumidex.mdb" is looked for in databaseDirectory,
     // which is the executable's directory in the program.
-    FunctionStore(const QString &databaseDirectory, const QString &password,
-                  QObject *parent = nullptr);
-    ~FunctionStore() override;
+    FunctionStore(const QString &databaseDirectory, const QString &password);
+    ~FunctionStore();
 
     // The setting DatabasePassword: the environment variable
     // LUMIDEX_DATABASE_PASSWORD, else the key DatabasePassword of lumidex.ini
     // in the given directory, else empty.
     static QString readDatabasePassword(const QString &directory);
 
-    DbConnection *ADOConnection1() const { return m_connection; }
-    DbQuery *ADOQuery1() const { return m_query1; }
-    DbQuery *ADOQuery2() const { return m_query2; }
-
     // The connection string that OpenStore gives the connection.
     QString composeConnectionString() const;
 
+    // Opens the connection. After a failure, every later operation tries
+    // again.
     void OpenStore();
-    void ListAllNames();
-    void ListBookmarkedNames();
-    void OpenEntryByName(const QString &name);
+    // In the engine's order; names are not made unique. A list ends the
+    // current entry.
+    NameList ListAllNames();
+    NameList ListBookmarkedNames();
+    // The first entry whose name equals the given one, which becomes the
+    // current entry; none when no entry has that name.
+    std::optional<FunctionEntry> OpenEntryByName(const QString &name);
     // No keyword: empty text. No library or category filter: std::nullopt.
-    void SearchNames(const QString &keyword, const std::optional<QString> &library,
-                     const std::optional<int> &category);
-    void InsertEntry(const QString &name);
-    void UpdateCurrentEntry();
-    void SetBookmark();
+    NameList SearchNames(const QString &keyword, const std::optional<QString> &library,
+                         const std::optional<int> &category);
+    // Adds an entry with the entry's name and detail fields; it becomes the
+    // current entry, not bookmarked.
+    void InsertEntry(const FunctionEntry &entry);
+    // Writes the entry's detail fields into the current entry; the name and
+    // the bookmark stay. Without a current entry nothing is written.
+    void UpdateCurrentEntry(const FunctionEntry &entry);
+    // Bookmarks the entry of that name, looked up afresh. False when no entry
+    // has the name or it is bookmarked already: then nothing is written.
+    bool SetBookmark(const QString &name);
+    // Clears the bookmark of every entry of that name; a name that no entry
+    // has changes nothing. The current entry is not touched.
     void ClearBookmark(const QString &name);
 
-    // Whether the main query stands on an entry (after OpenEntryByName that
-    // found one, or after a post).
-    bool hasCurrentEntry() const;
-
-    // Reads the name list that the main query holds, from its current row to
-    // the end.
-    QStringList readNameList();
-    // The same in one buffer, without a string per name: for the list boxes.
-    NameList readNames();
-
-    // Whether SearchNames can narrow the rows through the keyword search
-    // index; asked of the file once per opening of the store.
-    bool usesSearchIndex();
-
 private:
-    void runRowStatement(const QString &sql);
+    bool hasCurrentEntry() const;
+    void openEntry(const QString &name);
+    FunctionEntry readCurrentEntry();
+    void writeFields(const FunctionEntry &entry, bool adding);
+    void endCurrentEntry();
 
     QString m_directory;
     QString m_password;
-    DbConnection *m_connection;
-    DbQuery *m_query1;
-    DbQuery *m_query2;
-    std::optional<bool> m_searchIndex;
+    std::unique_ptr<StorageEngine> m_engine;
+    std::unique_ptr<DbConnection> ADOConnection1;
+    std::unique_ptr<DbQuery> ADOQuery1;
+    std::unique_ptr<DbQuery> ADOQuery2;
 };

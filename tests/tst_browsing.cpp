@@ -31,6 +31,7 @@ private slots:
     void listKeysAndClicks();
     void search();
     void searchByEnter();
+    void searchWithFiltersUnselected();
     void searchFailureKeepsList();
     void bookmarks();
     void bookmarkAfterSearchAndRestart();
@@ -345,6 +346,41 @@ void TestBrowsing::searchByEnter()
     QCOMPARE(keyword->text(), QStringLiteral("alp"));
 }
 
+// Start-up stopped before it reset the filters: a filter with no selection
+// is a filter that matches nothing, not the absence of one.
+void TestBrowsing::searchWithFiltersUnselected()
+{
+    TestDatabase db({TestDatabase::entry("Alpha", {{"class", 0}}), TestDatabase::entry("Beta")});
+    db.exec("ALTER TABLE winfun RENAME TO elsewhere");
+    BoxAnswerer boxes;
+    FormDriver f(db.directory());
+    QCOMPARE(boxes.count(), 1);
+    db.exec("ALTER TABLE elsewhere RENAME TO winfun");
+
+    auto *libraries = f.child<QComboBox>("ComboBox3");
+    auto *categories = f.child<QComboBox>("ComboBox2");
+    auto *results = f.child<SortedListBox>("ListBox2");
+    QCOMPARE(libraries->currentIndex(), -1);
+    QCOMPARE(categories->currentIndex(), -1);
+    f.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    f.click("Button3");
+    QCOMPARE(f.status(), QStringLiteral("搜索完毕"));
+    QCOMPARE(results->count(), 0);
+
+    // Each filter alone left unselected still finds nothing.
+    libraries->setCurrentIndex(0);
+    f.click("Button3");
+    QCOMPARE(results->count(), 0);
+    libraries->setCurrentIndex(-1);
+    categories->setCurrentIndex(0);
+    f.click("Button3");
+    QCOMPARE(results->count(), 0);
+    libraries->setCurrentIndex(0);
+    f.click("Button3");
+    QCOMPARE(results->count(), 2);
+    QCOMPARE(boxes.count(), 1);
+}
+
 void TestBrowsing::searchFailureKeepsList()
 {
     TestDatabase db({TestDatabase::entry("Alpha"), TestDatabase::entry("Beta")});
@@ -428,7 +464,7 @@ void TestBrowsing::bookmarkAfterSearchAndRestart()
     {
         FormDriver f(db.directory());
         f.showEntry("Gamma");
-        // A search replaces what the main query holds; the shown entry is
+        // A search ends the store's current entry; the shown entry is
         // still the one bookmarked.
         f.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
         f.click("Button3");

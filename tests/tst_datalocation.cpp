@@ -26,7 +26,7 @@ private slots:
     void database();
     void settings_data();
     void settings();
-    void windowReadsTheUsersSettings();
+    void buildFolder();
 
 private:
     QString userData() const { return m_home.filePath(QStringLiteral("data/lumidex")); }
@@ -151,9 +151,10 @@ void TestDataLocation::settings()
     QCOMPARE(DataLocation(bin).settingsDirectory(), inUsersFolder ? userConfig() : bin);
 }
 
-// The window of the build folder: the database beside the executable, the
-// password from the user's lumidex.ini, since none is beside it.
-void TestDataLocation::windowReadsTheUsersSettings()
+// The window of the build folder opens the database beside the executable
+// and makes no copy; the password comes from the user's lumidex.ini, since
+// none is beside the executable.
+void TestDataLocation::buildFolder()
 {
     const QString bin = QCoreApplication::applicationDirPath();
     QVERIFY2(QFileInfo::exists(QDir(bin).filePath(QStringLiteral("lumidex.mdb"))),
@@ -161,12 +162,12 @@ void TestDataLocation::windowReadsTheUsersSettings()
     QVERIFY(!QFileInfo::exists(QDir(bin).filePath(QStringLiteral("lumidex.ini"))));
     writeFile(QDir(userConfig()).filePath(QStringLiteral("lumidex.ini")),
               "[General]\nDatabasePassword=geheim8\n");
+    const DataLocation location = DataLocation::ofProgram();
+    QCOMPARE(location.databaseDirectory(), bin);
+    QCOMPARE(FunctionStore::readDatabasePassword(location.settingsDirectory()),
+             QStringLiteral("geheim8"));
     TForm1 form;
-    const QString connection = form.findChild<FunctionStore *>()->composeConnectionString();
-    QVERIFY2(connection.startsWith(QStringLiteral("DBQ=") + QDir(bin).filePath("lumidex.mdb") +
-                                   QLatin1Char(';')),
-             qPrintable(connection));
-    QVERIFY2(connection.endsWith(QStringLiteral(";PWD=geheim8")), qPrintable(connection));
+    QVERIFY(form.findChild<SortedListBox *>(QStringLiteral("ListBox1"))->count() > 0);
     QVERIFY(!QFileInfo::exists(userData()));
 }
 

@@ -135,6 +135,7 @@ private slots:
     void modifyWritesDetailColumns_data();
     void modifyWritesDetailColumns();
     void modifyUnknownLibrary();
+    void modifyVanishedEntry_data();
     void modifyVanishedEntry();
     void storeFails_data();
     void storeFails();
@@ -685,19 +686,43 @@ void TestEditing::modifyUnknownLibrary()
 }
 
 // The shown entry was deleted behind the window's back: nothing is written
-// and no entry is created.
+// and no entry is created. Deleted before the lookup, the window finds no
+// entry to modify; deleted while the user confirms, the store's write finds
+// no row and says so.
+void TestEditing::modifyVanishedEntry_data()
+{
+    QTest::addColumn<bool>("whileConfirming");
+    QTest::newRow("before the lookup") << false;
+    QTest::newRow("while confirming") << true;
+}
+
 void TestEditing::modifyVanishedEntry()
 {
+    QFETCH(bool, whileConfirming);
     TestDatabase db(sample());
     FormDriver f(db.directory());
     f.showEntry("Arc");
-    db.exec("DELETE FROM winfun WHERE name='Arc'");
+    const auto remove = [&db] { db.exec("DELETE FROM winfun WHERE name='Arc'"); };
+    if (!whileConfirming)
+        remove();
     type(f.child("Memo4"), QStringLiteral("改"));
+    setStatus(f, QStringLiteral("先前的消息"));
 
     BoxAnswerer boxes({QMessageBox::Ok});
+    if (whileConfirming)
+        boxes.whileNextBoxIsOpen(remove);
     f.click("Button8");
-    QCOMPARE(boxes.count(), 0);
-    QCOMPARE(f.status(), QStringLiteral("当前函数不存在，未修改"));
+    if (whileConfirming) {
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.boxes().at(0).text, ConfirmModify);
+        QCOMPARE(boxes.last().icon, QMessageBox::Critical);
+        QVERIFY2(boxes.last().text.contains(QStringLiteral("找不到要更新的记录")),
+                 qPrintable(boxes.last().text));
+        QCOMPARE(f.status(), QStringLiteral("先前的消息"));
+    } else {
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(f.status(), QStringLiteral("当前函数不存在，未修改"));
+    }
     QCOMPARE(db.count(), 4);
     QCOMPARE(db.count("name='Arc'"), 0);
     QCOMPARE(modeOf(f), QStringLiteral("browse"));

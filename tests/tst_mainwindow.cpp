@@ -5,7 +5,6 @@
 #include "formdriver.h"
 #include "helpviewer.h"
 #include "sortedlistbox.h"
-#include "storeerror.h"
 #include "testdatabase.h"
 #include "testmain.h"
 #include "tform1.h"
@@ -424,7 +423,7 @@ void TestMainWindow::exceptionText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(Application::exceptionText(StoreError(message)), shown);
+    QCOMPARE(Application::errorText(message), shown);
 }
 
 void TestMainWindow::handlerErrorIsShownAndProgramGoesOn()

@@ -6,22 +6,13 @@
 #include <QUrl>
 
 DatabaseProbe::DatabaseProbe(const QString &path)
+    : m_handle(QStringLiteral("fault-probe")), m_db(m_handle.add(QStringLiteral("QSQLITE")))
 {
-    static int serial = 0;
-    m_name = QStringLiteral("fault-probe-%1").arg(++serial);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                          QStringLiteral("?mode=rw"));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!m_db.open())
         m_error = m_db.lastError().text();
-}
-
-DatabaseProbe::~DatabaseProbe()
-{
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
 }
 
 QList<QVariantHash> DatabaseProbe::rows(const QString &sql, const QVariantHash &bindings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connectionhandle.h"
+
 #include <QSqlDatabase>
 #include <QVariantHash>
 
@@ -9,7 +11,6 @@ class DatabaseProbe
 {
 public:
     explicit DatabaseProbe(const QString &path);
-    ~DatabaseProbe();
 
     bool isOpen() const { return m_db.isOpen(); }
     QString lastError() const { return m_error; }
@@ -25,7 +26,7 @@ public:
     QList<QVariantHash> snapshot();
 
 private:
-    QString m_name;
-    QSqlDatabase m_db;
+    ConnectionHandle m_handle;
+    QSqlDatabase &m_db;
     QString m_error;
 };

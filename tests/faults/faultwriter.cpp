@@ -9,16 +9,15 @@
 // "write" prints "doing OP N" before each store operation and "done OP N"
 // once it has returned, so that the killer knows which writes completed.
 
-#include "dbquery.h"
 #include "functionstore.h"
 #include "writerentry.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
-#include <cstdio>
 
 namespace {
 
@@ -31,12 +30,7 @@ void say(const char *op, int n)
 void saveEntry(FunctionStore &store, int n)
 {
     say("doing save", n);
-    store.InsertEntry(WriterEntry::name(n));
-    DbQuery *query = store.ADOQuery1();
-    const QVariantHash values = WriterEntry::values(n, 1);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query->fieldByName(it.key()).setAsString(it.value().toString());
-    query->post();
+    store.InsertEntry(WriterEntry::entry(n, 1));
     say("done save", n);
 }
 
@@ -44,20 +38,14 @@ void modifyEntry(FunctionStore &store, int n)
 {
     say("doing modify", n);
     store.OpenEntryByName(WriterEntry::name(n));
-    store.UpdateCurrentEntry();
-    DbQuery *query = store.ADOQuery1();
-    const QVariantHash values = WriterEntry::values(n, 2);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query->fieldByName(it.key()).setAsString(it.value().toString());
-    query->post();
+    store.UpdateCurrentEntry(WriterEntry::entry(n, 2));
     say("done modify", n);
 }
 
 void markEntry(FunctionStore &store, int n)
 {
     say("doing mark", n);
-    store.OpenEntryByName(WriterEntry::name(n));
-    store.SetBookmark();
+    store.SetBookmark(WriterEntry::name(n));
     say("done mark", n);
 }
 

@@ -35,26 +35,9 @@ void writeBytes(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-void buildWithSql(const QString &path, const QStringList &statements)
-{
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("cannot create %s", qPrintable(path));
-        QSqlQuery query(db);
-        for (const QString &sql : statements) {
-            if (!query.exec(sql))
-                qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-}
-
 QSqlDatabase storeConnection()
 {
-    static const QRegularExpression storeName(QStringLiteral("^lumidex-\\d+$"));
+    static const QRegularExpression storeName(QStringLiteral("^lumidex-store-\\d+$"));
     for (const QString &name : QSqlDatabase::connectionNames()) {
         if (storeName.match(name).hasMatch())
             return QSqlDatabase::database(name, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testdatabase.h"
+
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantHash>
@@ -12,7 +14,10 @@ namespace Fixtures {
 // the shared entry, not marked for NT.
 QVariantHash fixtureEntry(const QString &name, const QVariantHash &values = {});
 // A database made with plain SQL, as another program would leave it.
-void buildWithSql(const QString &path, const QStringList &statements);
+inline void buildWithSql(const QString &path, const QStringList &statements)
+{
+    TestDatabase::buildWithSql(path, statements);
+}
 // The two entries most cases start from; Alpha is bookmarked.
 QList<QVariantHash> twoEntries();
 

@@ -8,8 +8,8 @@
 
 SmallDisk::SmallDisk()
 {
-    m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                        "size=4m") == 0;
+    m_mounted =
+        ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=4m") == 0;
 }
 
 SmallDisk::~SmallDisk()

@@ -26,4 +26,23 @@ QVariantHash values(int n, int version)
     };
 }
 
+FunctionEntry entry(int n, int version)
+{
+    const QVariantHash columns = values(n, version);
+    const auto text = [&columns](const char *column) {
+        return columns.value(QLatin1String(column)).toString();
+    };
+    FunctionEntry result;
+    result.name = name(n);
+    result.library = text("libsclass");
+    result.category = text("class").toLongLong();
+    result.win95 = text("win95") == QLatin1String("Yes");
+    result.winnt = text("winnt") == QLatin1String("Yes");
+    result.description = text("explain");
+    result.declaration = text("declare");
+    result.notes = text("others");
+    result.example = text("recode");
+    return result;
+}
+
 } // namespace WriterEntry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "functionentry.h"
+
 #include <QString>
 #include <QVariantHash>
 
@@ -10,5 +12,7 @@ namespace WriterEntry {
 QString name(int n);
 // The text columns of entry n; version 1 when saved, 2 after a modification.
 QVariantHash values(int n, int version);
+// The same as the entry that the store writes.
+FunctionEntry entry(int n, int version);
 
 } // namespace WriterEntry

@@ -1,5 +1,6 @@
 #include "testdatabase.h"
 
+#include "connectionhandle.h"
 #include "databasebuilder.h"
 
 #include <QSqlError>
@@ -8,9 +9,8 @@
 #include <QTest>
 
 TestDatabase::TestDatabase(const QList<QVariantHash> &entries)
+    : m_connection(QStringLiteral("testdatabase"))
 {
-    static int serial = 0;
-    m_connection = QStringLiteral("testdatabase-%1").arg(++serial);
     build(path(), entries);
 }
 
@@ -22,12 +22,19 @@ void TestDatabase::build(const QString &path, const QList<QVariantHash> &entries
     builder.commit();
 }
 
-TestDatabase::~TestDatabase()
+void TestDatabase::buildWithSql(const QString &path, const QStringList &statements)
 {
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
+    ConnectionHandle handle(QStringLiteral("raw"));
+    {
+        QSqlDatabase &db = handle.add(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot create %s", qPrintable(path));
+        QSqlQuery query(db);
+        for (const QString &sql : statements) {
+            if (!query.exec(sql))
+                qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        }
     }
 }
 
@@ -58,13 +65,13 @@ QVariantHash TestDatabase::entry(const QString &name, const QVariantHash &values
 
 QSqlDatabase &TestDatabase::db()
 {
-    if (!m_db.isValid()) {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        m_db.setDatabaseName(path());
-        if (!m_db.open())
-            qFatal("cannot open the test database: %s", qPrintable(m_db.lastError().text()));
+    QSqlDatabase &db = m_connection.database();
+    if (!db.isValid()) {
+        m_connection.add(QStringLiteral("QSQLITE")).setDatabaseName(path());
+        if (!db.open())
+            qFatal("cannot open the test database: %s", qPrintable(db.lastError().text()));
     }
-    return m_db;
+    return db;
 }
 
 QList<QVariantHash> TestDatabase::rows(const QString &sql, const QVariantHash &bindings)
@@ -88,8 +95,8 @@ QList<QVariantHash> TestDatabase::rows(const QString &sql, const QVariantHash &b
 
 QVariantHash TestDatabase::row(const QString &name)
 {
-    const auto found = rows(QStringLiteral("SELECT * FROM winfun WHERE name=:n"),
-                            {{QStringLiteral(":n"), name}});
+    const auto found =
+        rows(QStringLiteral("SELECT * FROM winfun WHERE name=:n"), {{QStringLiteral(":n"), name}});
     return found.isEmpty() ? QVariantHash() : found.first();
 }
 

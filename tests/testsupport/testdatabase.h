@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connectionhandle.h"
+
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QVariantHash>
@@ -11,7 +13,6 @@ class TestDatabase
 {
 public:
     explicit TestDatabase(const QList<QVariantHash> &entries = {});
-    ~TestDatabase();
 
     QString directory() const { return m_dir.path(); }
     QString path() const;
@@ -21,6 +22,8 @@ public:
     // Writes a database with the program's schema and the given entries at
     // any path, as the program's tools write it.
     static void build(const QString &path, const QList<QVariantHash> &entries);
+    // A database made with plain SQL, as another program would leave it.
+    static void buildWithSql(const QString &path, const QStringList &statements);
 
     // Runs a statement on the file with its own connection; returns the rows.
     QList<QVariantHash> rows(const QString &sql, const QVariantHash &bindings = {});
@@ -32,6 +35,5 @@ private:
     QSqlDatabase &db();
 
     QTemporaryDir m_dir;
-    QString m_connection;
-    QSqlDatabase m_db;
+    ConnectionHandle m_connection;
 };

@@ -4,6 +4,7 @@
 #include "importerror.h"
 #include "storeerror.h"
 #include "tablereader.h"
+#include "winfuncolumns.h"
 
 #include <cmath>
 #include <QDateTime>
@@ -17,7 +18,7 @@ QString rowError(qint64 rowNumber, const QString &column, const QString &problem
 }
 
 // Whatever the source's type, a text column receives text. Access shows a
-// Yes/No column as "Yes" and "No", the texts win95 and winnt hold.
+// Yes/No column as "Yes" and "No", the texts of the Yes/No text columns.
 QVariant toText(const QVariant &value, qint64 rowNumber, const QString &column)
 {
     switch (value.typeId()) {
@@ -134,17 +135,17 @@ EntryImporter::EntryImporter(TableReader &reader) : m_reader(reader)
 
     QSet<QString> present;
     for (const QString &source : reader.columnNames()) {
-        const QString column = source.toLower();
-        if (DatabaseBuilder::columns().contains(column) && !present.contains(column)) {
+        const WinfunColumn *column = WinfunColumns::find(source);
+        if (column && !present.contains(column->name)) {
             m_columnOfSource.insert(source, column);
-            present.insert(column);
+            present.insert(column->name);
         } else {
             m_summary.ignoredColumns.append(source);
         }
     }
-    for (const QString &column : DatabaseBuilder::columns()) {
-        if (!present.contains(column))
-            m_summary.missingColumns.append(column);
+    for (const WinfunColumn &column : WinfunColumns::all()) {
+        if (!present.contains(column.name))
+            m_summary.missingColumns.append(column.name);
     }
 }
 
@@ -158,15 +159,21 @@ QVariantHash EntryImporter::mapRow(const QVariantHash &row, qint64 rowNumber) co
     QVariantHash values;
     for (auto it = m_columnOfSource.cbegin(); it != m_columnOfSource.cend(); ++it) {
         const QVariant value = row.value(it.key());
-        const QString &column = it.value();
+        const QString &column = it.value()->name;
         if (value.isNull())
             continue; // absent: NULL
-        if (column == QLatin1String("class"))
+        switch (it.value()->kind) {
+        case WinfunColumn::Kind::Integer:
             values.insert(column, toInteger(value, rowNumber, column));
-        else if (column == QLatin1String("sign"))
+            break;
+        case WinfunColumn::Kind::Boolean:
             values.insert(column, toBoolean(value, rowNumber, column));
-        else
+            break;
+        case WinfunColumn::Kind::Text:
+        case WinfunColumn::Kind::YesNo:
             values.insert(column, toText(value, rowNumber, column));
+            break;
+        }
     }
     return values;
 }

@@ -8,6 +8,7 @@
 
 class DatabaseBuilder;
 class TableReader;
+struct WinfunColumn;
 
 // Carries the rows of the source's function table into a new database:
 // columns are matched by name without regard to letter case, whatever their
@@ -38,6 +39,6 @@ public:
 private:
     TableReader &m_reader;
     QString m_table;
-    QHash<QString, QString> m_columnOfSource; // source column -> program column
+    QHash<QString, const WinfunColumn *> m_columnOfSource;
     ImportSummary m_summary;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -133,6 +134,14 @@ ImportSummary ImportJob::run(TableReader &reader,
     const qint64 total = importer.sourceRowCount();
     const QString written = newFileName();
     setInProgress(written);
+    // Whatever stops the import (a failure, the progress callback) leaves no
+    // new file behind.
+    bool placed = false;
+    const auto cleanup = qScopeGuard([&] {
+        if (!placed)
+            removeWritten(written);
+        inProgressSet = 0;
+    });
     try {
         {
             DatabaseBuilder builder(written);
@@ -145,15 +154,9 @@ ImportSummary ImportJob::run(TableReader &reader,
         if (m_replace && QFileInfo::exists(m_target))
             QFile::setPermissions(written, QFile::permissions(m_target));
         moveIntoPlace(written);
-        inProgressSet = 0;
+        placed = true;
     } catch (const StoreError &e) {
-        removeWritten(written);
-        inProgressSet = 0;
         throw ImportError(QStringLiteral("无法写入新数据库：%1").arg(e.message()));
-    } catch (...) {
-        removeWritten(written);
-        inProgressSet = 0;
-        throw;
     }
     return importer.summary();
 }

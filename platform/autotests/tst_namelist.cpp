@@ -3,7 +3,20 @@
 
 #include "namelistmodel.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+
+namespace {
+NameList nameList(const QStringList &names)
+{
+    NameList list;
+    for (const QString &name : names)
+        list.append(name);
+    return list;
+}
+} // namespace
 
 class TestNameList : public QObject
 {
@@ -14,12 +27,13 @@ private slots:
     void findPrefix_data();
     void findPrefix();
     void addAndRemoveKeepOrder();
+    void resultListOrder();
 };
 
 void TestNameList::order()
 {
     NameListModel model;
-    model.setNames({"beta", "_under", "Alpha", "alpha", "ALPHA", "Zulu", "中文"});
+    model.setNames(nameList({"beta", "_under", "Alpha", "alpha", "ALPHA", "Zulu", "中文"}));
     QStringList rows;
     for (int i = 0; i < model.count(); ++i)
         rows.append(model.name(i));
@@ -56,7 +70,7 @@ void TestNameList::findPrefix()
     QFETCH(QString, prefix);
     QFETCH(int, row);
     NameListModel model;
-    model.setNames(names);
+    model.setNames(nameList(names));
     QCOMPARE(model.findPrefix(prefix), row);
 
     // The same answer as examining the items one by one in the list
@@ -73,7 +87,7 @@ void TestNameList::findPrefix()
 void TestNameList::addAndRemoveKeepOrder()
 {
     NameListModel model;
-    model.setNames({"b", "d"});
+    model.setNames(nameList({"b", "d"}));
     QCOMPARE(model.addName("C"), 1);
     QCOMPARE(model.addName("a"), 0);
     QCOMPARE(model.addName("e"), 4);
@@ -83,6 +97,48 @@ void TestNameList::addAndRemoveKeepOrder()
         rows.append(model.name(i));
     QCOMPARE(rows, (QStringList{"a", "b", "d", "e"}));
     QCOMPARE(model.findPrefix(u"d"), 2);
+}
+
+// Names come in the engine's order and the list sorts them once,
+// comparing the names' beginnings as packed keys first: the order must be
+// exactly the list's comparison, also for long shared beginnings, letter
+// case, NUL and characters beyond ASCII that fold to ASCII letters.
+void TestNameList::resultListOrder()
+{
+    const QStringList parts = {"a",
+                               "A",
+                               "b",
+                               "_",
+                               "z",
+                               "Z",
+                               "\u212a",
+                               "k",
+                               "K",
+                               "é",
+                               "中",
+                               QString(QChar(0)),
+                               "GetWindowTextLength",
+                               "getwindow",
+                               "𝄞"};
+    QRandomGenerator random(5);
+    QStringList names;
+    for (int i = 0; i < 20000; ++i) {
+        QString name;
+        const int pieces = 1 + random.bounded(6);
+        for (int p = 0; p < pieces; ++p)
+            name += parts.at(random.bounded(int(parts.size())));
+        names.append(name);
+    }
+    NameListModel model;
+    model.setNames(nameList(names));
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        return NameListModel::compare(a, b) < 0;
+    });
+    QStringList listed;
+    for (int row = 0; row < model.count(); ++row)
+        listed.append(model.name(row));
+    QCOMPARE(listed, expected);
 }
 
 QTEST_GUILESS_MAIN(TestNameList)

@@ -31,10 +31,12 @@ public:
     int messageBox(const QString &text, const QString &caption, QMessageBox::Icon icon,
                    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
-    // The exception display: the message, with a full stop appended when its
-    // last character sorts after ".", in a box captioned with the title.
+    // The default handler's box: the message, with a full stop appended when
+    // its last character sorts after ".", captioned with the title.
+    void showError(const QString &message);
+    static QString errorText(const QString &message);
+    // The same for an exception that reached the event loop.
     void showException(const std::exception &error);
-    static QString exceptionText(const std::exception &error);
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "helpviewer.h"
-#include "storeerror.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -65,23 +64,27 @@ int Application::messageBox(const QString &text, const QString &caption, QMessag
     return box.exec();
 }
 
-QString Application::exceptionText(const std::exception &error)
+QString Application::errorText(const QString &message)
 {
-    QString text;
-    if (const auto *storeError = dynamic_cast<const StoreError *>(&error))
-        text = storeError->message();
-    else
-        text = QString::fromUtf8(error.what());
+    QString text = message;
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
     return text;
 }
 
-void Application::showException(const std::exception &error)
+void Application::showError(const QString &message)
 {
-    messageBox(exceptionText(error), m_title, QMessageBox::Critical);
+    messageBox(errorText(message), m_title, QMessageBox::Critical);
 }
 
+void Application::showException(const std::exception &error)
+{
+    showError(QString::fromUtf8(error.what()));
+}
+
+// The last resort: the window's handlers show the store's errors
+// themselves. Whatever else escapes an event handler ends here, instead of
+// ending the program.
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {

@@ -2,12 +2,11 @@
 // exactly that of the plain LIKE statement, for any keyword and filter, on
 // files with and without the index, and after entries are written.
 
-#include "dbquery.h"
+#include "connectionhandle.h"
 #include "functionstore.h"
-#include "namelistmodel.h"
+#include "keywordsearch.h"
 #include "sqliteengine.h"
 #include "testdatabase.h"
-#include "testmain.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -81,6 +80,15 @@ QStringList sorted(QStringList names)
     return names;
 }
 
+// Whether the file holds the index the search may use, asked as the engine
+// asks it.
+bool hasSearchIndex(const TestDatabase &db)
+{
+    ConnectionHandle handle(QStringLiteral("probe"));
+    SqliteEngine(db.path()).open(handle);
+    return SqliteEngine::hasSearchIndex(handle.database());
+}
+
 } // namespace
 
 class TestSearchIndex : public QObject
@@ -95,7 +103,6 @@ private slots:
     void fileWithoutIndex();
     void indexFollowsWrites();
     void indexIsConsulted();
-    void resultListOrder();
 
 private:
     // The search as the plain statement finds it, on the test's own
@@ -169,7 +176,7 @@ void TestSearchIndex::indexQuery()
 {
     QFETCH(QString, keyword);
     QFETCH(QString, query);
-    QCOMPARE(SqliteEngine::searchIndexQuery(keyword), query);
+    QCOMPARE(KeywordSearch::indexQuery(KeywordSearch::indexTerms(keyword)), query);
 }
 
 QStringList TestSearchIndex::plain(TestDatabase &db, const QString &keyword, const Filters &filters)
@@ -201,8 +208,11 @@ QStringList TestSearchIndex::plain(TestDatabase &db, const QString &keyword, con
 QStringList TestSearchIndex::searched(FunctionStore &store, const QString &keyword,
                                       const Filters &filters)
 {
-    store.SearchNames(keyword, filters.library, filters.category);
-    return sorted(store.readNameList());
+    const NameList names = store.SearchNames(keyword, filters.library, filters.category);
+    QStringList result;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        result.append(names.at(i).toString());
+    return sorted(result);
 }
 
 void TestSearchIndex::compareMany(TestDatabase &db, FunctionStore &store, int keywords)
@@ -250,7 +260,7 @@ void TestSearchIndex::sameAsPlainStatement()
 {
     FunctionStore store(m_db->directory(), QString());
     store.OpenStore();
-    QVERIFY(store.usesSearchIndex());
+    QVERIFY(hasSearchIndex(*m_db));
     compareMany(*m_db, store, 2000);
     // The edge cases named, with and without filters.
     for (const QString keyword : {"中文字",
@@ -302,7 +312,7 @@ void TestSearchIndex::fileWithoutIndex()
 
     FunctionStore store(older.directory(), QString());
     store.OpenStore();
-    QVERIFY(!store.usesSearchIndex());
+    QVERIFY(!hasSearchIndex(older));
     compareMany(older, store, 300);
     QVERIFY(
         older.rows("SELECT name FROM sqlite_master WHERE name LIKE 'winfun_search%'").isEmpty());
@@ -325,23 +335,22 @@ void TestSearchIndex::indexFollowsWrites()
     TestDatabase db(alphaAndOthers());
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
-    QVERIFY(store.usesSearchIndex());
+    QVERIFY(hasSearchIndex(db));
 
-    store.InsertEntry("Beta");
-    store.ADOQuery1()->fieldByName("explain").setAsString("fresh text");
-    store.ADOQuery1()->post();
+    FunctionEntry beta;
+    beta.name = "Beta";
+    beta.description = "fresh text";
+    store.InsertEntry(beta);
     QCOMPARE(searched(store, "fresh", {}), QStringList{"Beta"});
 
-    store.OpenEntryByName("Alpha");
-    store.UpdateCurrentEntry();
-    store.ADOQuery1()->fieldByName("explain").setAsString("new words");
-    store.ADOQuery1()->post();
+    FunctionEntry alpha = *store.OpenEntryByName("Alpha");
+    alpha.description = "new words";
+    store.UpdateCurrentEntry(alpha);
     QCOMPARE(searched(store, "old words", {}), QStringList());
     QCOMPARE(searched(store, "new words", {}), QStringList{"Alpha"});
 
     // A bookmark does not touch the index; a removed row leaves it.
-    store.OpenEntryByName("Alpha");
-    store.SetBookmark();
+    QVERIFY(store.SetBookmark("Alpha"));
     QCOMPARE(searched(store, "new words", {}), QStringList{"Alpha"});
     db.exec("DELETE FROM winfun WHERE name='Beta'");
     QCOMPARE(searched(store, "fresh", {}), QStringList());
@@ -367,47 +376,5 @@ void TestSearchIndex::indexIsConsulted()
     QCOMPARE(searched(store, "ol", {}), QStringList{"Alpha"}); // two characters: scanned
 }
 
-// Search results come in the engine's order and the list sorts them once,
-// comparing the names' beginnings as packed keys first: the order must be
-// exactly the list's comparison, also for long shared beginnings, letter
-// case, NUL and characters beyond ASCII that fold to ASCII letters.
-void TestSearchIndex::resultListOrder()
-{
-    const QStringList parts = {"a",
-                               "A",
-                               "b",
-                               "_",
-                               "z",
-                               "Z",
-                               "\u212a",
-                               "k",
-                               "K",
-                               "é",
-                               "中",
-                               QString(QChar(0)),
-                               "GetWindowTextLength",
-                               "getwindow",
-                               "𝄞"};
-    QRandomGenerator random(5);
-    QStringList names;
-    for (int i = 0; i < 20000; ++i) {
-        QString name;
-        const int pieces = 1 + random.bounded(6);
-        for (int p = 0; p < pieces; ++p)
-            name += parts.at(random.bounded(int(parts.size())));
-        names.append(name);
-    }
-    NameListModel model;
-    model.setNames(names);
-    QStringList expected = names;
-    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
-        return NameListModel::compare(a, b) < 0;
-    });
-    QStringList listed;
-    for (int row = 0; row < model.count(); ++row)
-        listed.append(model.name(row));
-    QCOMPARE(listed, expected);
-}
-
-LUMIDEX_TEST_MAIN(TestSearchIndex)
+QTEST_GUILESS_MAIN(TestSearchIndex)
 #include "tst_searchindex.moc"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <utility>
+
+class QSqlDatabase;
+
+// A statement with the values bound to its named placeholders. Every value
+// from the user or from a list travels this way, never inside the text.
+struct Statement
+{
+    QString sql;
+    QList<std::pair<QString, QVariant>> bindings;
+
+    // Prepares, binds and runs the statement, reading its rows forward only;
+    // throws StoreError with the engine's message.
+    QSqlQuery run(QSqlDatabase &db) const;
+};
