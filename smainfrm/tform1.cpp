@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "catalog.h"
+#include "datalocation.h"
 #include "functionstore.h"
 #include "menushortcutfilter.h"
 #include "storeerror.h"
@@ -25,10 +26,13 @@ TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_shortcuts(nullptr)
 {
     m_ui->setupUi(this);
+    const DataLocation location = DataLocation::ofProgram();
     const QString directory =
-        databaseDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : databaseDirectory;
+        databaseDirectory.isEmpty() ? location.databaseDirectory() : databaseDirectory;
+    const QString settings =
+        databaseDirectory.isEmpty() ? location.settingsDirectory() : databaseDirectory;
     m_store =
-        std::make_unique<FunctionStore>(directory, FunctionStore::readDatabasePassword(directory));
+        std::make_unique<FunctionStore>(directory, FunctionStore::readDatabasePassword(settings));
     setupWindow();
     bindEvents();
 

@@ -19,8 +19,8 @@ class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The database "lumidex.mdb" is looked for in databaseDirectory; empty
-    // means the directory of the executable.
+    // The database "lumidex.mdb" and the settings "lumidex.ini" are looked
+    // for in databaseDirectory; empty means the program's own (DataLocation).
     explicit TForm1(const QString &databaseDirectory = QString(), QWidget *parent = nullptr);
     ~TForm1() override;
 
