@@ -6,8 +6,9 @@
  * Every character of a text is indexed three times, at the same position: as
  * itself, with the character after it, and with the two after it. A keyword
  * of up to three characters is then one token, and its rows are exactly
- * those whose text contains it; a longer keyword is the phrase of its
- * three-character pieces.
+ * those whose text contains it; a longer keyword is asked for by its
+ * three-character pieces, each a string of its own, and the rows found are
+ * checked.
  *
  * The characters are the ones SQLite's LIKE sees: the text ends at its first
  * NUL byte, bytes are decoded as LIKE decodes them (any byte sequence, valid

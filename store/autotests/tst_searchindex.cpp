@@ -128,6 +128,7 @@ private slots:
     void sameAsPlainStatement_data();
     void sameAsPlainStatement();
     void otherProgramWrites();
+    void bytesNotUtf8();
     void indexCannotCatchUp();
     void indexIsConsulted();
 
@@ -427,6 +428,35 @@ void TestSearchIndex::otherProgramWrites()
     SqliteEngine(db.path()).open(handle);
     run(handle.database(),
         "INSERT INTO winfun_ngram(winfun_ngram, rank) VALUES ('integrity-check', 1)");
+}
+
+// Texts another program stored as bytes that are not UTF-8, or with a NUL
+// inside: the index reads them as LIKE does.
+void TestSearchIndex::bytesNotUtf8()
+{
+    TestDatabase db(m_entries.mid(0, 40));
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    const QStringList texts = {
+        "41C3",       // a lead byte without its continuation
+        "C0AF",       // an overlong slash
+        "80BF41",     // continuation bytes alone
+        "4100425A",   // a NUL inside
+        "EDA08041",   // a surrogate
+        "F490808041", // past U+10FFFF
+        "EFBFBD",     // U+FFFD itself
+        "C3A4C384",   // ä Ä
+    };
+    int id = 1000;
+    for (const QString &hex : texts)
+        db.exec(QStringLiteral("INSERT INTO winfun (id, name, \"explain\") VALUES"
+                               " (%1, 'odd%1', CAST(X'%2' AS TEXT))")
+                    .arg(id++)
+                    .arg(hex));
+    for (const QString &keyword :
+         QStringList{"A", "a", "/", "Z", "z", "B", "\ufffd", "\ufffdA", QString(QChar(0x80)),
+                     QString(QChar(0xbf)) + "a", "ä", "Ä", "äÄ", "\u00c3"})
+        QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
 }
 
 // While another program holds the write lock the index cannot take its
