@@ -6,6 +6,7 @@ SUDO=""
 packages=(
     cmake ninja-build g++ pkg-config python3
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-translations-l10n
+    libqt6sql6-psql libpq-dev
     qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools libgl-dev
     fonts-arphic-gbsn00lp fonts-arphic-uming
     mdbtools mdbtools-dev
