@@ -3,8 +3,10 @@
 
 #include "application.h"
 #include "catalog.h"
+#include "databasesettings.h"
 #include "functionstore.h"
 #include "menushortcutfilter.h"
+#include "messagedialogs.h"
 #include "storeerror.h"
 #include "website.h"
 
@@ -27,8 +29,7 @@ TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
     m_ui->setupUi(this);
     const QString directory =
         databaseDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : databaseDirectory;
-    m_store =
-        std::make_unique<FunctionStore>(directory, FunctionStore::readDatabasePassword(directory));
+    m_store = std::make_unique<FunctionStore>(DatabaseSettings::read(directory, directory));
     setupWindow();
     bindEvents();
 
@@ -119,6 +120,19 @@ void TForm1::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+}
+
+bool TForm1::refused(const StoreError &error)
+{
+    switch (error.kind()) {
+    case StoreError::Kind::EntryChanged:
+    case StoreError::Kind::NotPermitted:
+    case StoreError::Kind::ReadOnly:
+        MessageDialogs::information(this, QLatin1Char('\n') + error.message());
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::setStatus(const QString &text)
