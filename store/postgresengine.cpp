@@ -61,10 +61,11 @@ bool hasTrigramRun(const QString &keyword)
 
 // The SQLSTATE in a message of libpq's verbose form ("FATAL:  28P01: ..."),
 // whatever language the words are in; empty when the server sent none,
-// which means the client never got to talk to it.
+// which means the client never got to talk to it. Every SQLSTATE holds a
+// digit, no severity word does.
 QString sqlState(const QString &message)
 {
-    static const QRegularExpression code(QStringLiteral(":\\s+([0-9A-Z]{5}):"));
+    static const QRegularExpression code(QStringLiteral(":\\s+((?=[0-9A-Z]*[0-9])[0-9A-Z]{5}):"));
     const QRegularExpressionMatch match = code.match(message);
     return match.hasMatch() ? match.captured(1) : QString();
 }
@@ -124,23 +125,22 @@ StoreError diagnose(const DatabaseSettings &settings)
         return StoreError(text, StoreError::Kind::Unavailable);
     };
     if (code == QLatin1String("28P01"))
-        return unavailable(
-            QStringLiteral("数据库服务器 %1 拒绝了用户 %2 的登录：用户名或密码不正确")
-                .arg(where, settings.user));
+        return unavailable(QStringLiteral("数据库服务器 %1拒绝了用户 %2 的登录：用户名或密码不正确")
+                               .arg(where, settings.user));
     if (code == QLatin1String("28000"))
-        return unavailable(QStringLiteral("数据库服务器 %1 不允许用户 %2 连接数据库 %3")
+        return unavailable(QStringLiteral("数据库服务器 %1不允许用户 %2 连接数据库 %3")
                                .arg(where, settings.user, settings.name));
     if (code == QLatin1String("3D000"))
         return unavailable(
-            QStringLiteral("数据库服务器 %1 上没有数据库 %2").arg(where, settings.name));
+            QStringLiteral("数据库服务器 %1上没有数据库 %2").arg(where, settings.name));
     if (needsPassword)
-        return unavailable(QStringLiteral("数据库服务器 %1 要求用户 %2 提供密码，但没有设置 "
+        return unavailable(QStringLiteral("数据库服务器 %1要求用户 %2 提供密码，但没有设置 "
                                           "DatabasePassword")
                                .arg(where, settings.user));
     if (code.isEmpty())
         return unavailable(
             QStringLiteral("无法连接数据库服务器 %1：%2").arg(where, firstLine(message)));
-    return unavailable(QStringLiteral("无法打开数据库服务器 %1 上的数据库 %2：%3")
+    return unavailable(QStringLiteral("无法打开数据库服务器 %1上的数据库 %2：%3")
                            .arg(where, settings.name, firstLine(message)));
 }
 
