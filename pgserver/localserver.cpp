@@ -140,7 +140,8 @@ void LocalServer::startAsReplicaOf(const LocalServer &primary)
         run(QStringLiteral("pg_basebackup"),
             {QStringLiteral("-D"), dataFolder(), QStringLiteral("-h"), primary.host(),
              QStringLiteral("-p"), QString::number(primary.port()), QStringLiteral("-U"),
-             superuser(), QStringLiteral("-R"), QStringLiteral("-X"), QStringLiteral("stream")});
+             superuser(), QStringLiteral("-R"), QStringLiteral("-X"), QStringLiteral("stream"),
+             QStringLiteral("--checkpoint=fast")});
     launch({});
 }
 

@@ -12,7 +12,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QTabWidget>
 
 namespace {
@@ -73,20 +72,6 @@ void typeNewEntry(FormDriver &f, const QString &name)
 bool inAddMode(const FormDriver &f)
 {
     return !f.child<QLineEdit>("Edit4")->isReadOnly();
-}
-
-// Writes lumidex.ini for a server database into the directory.
-void writeSettings(const QString &directory, const DatabaseSettings &s, const QString &engine)
-{
-    QSettings ini(QDir(directory).filePath(QStringLiteral("lumidex.ini")), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("DatabasePassword"), s.password);
-    ini.beginGroup(QStringLiteral("Database"));
-    ini.setValue(QStringLiteral("Engine"), engine);
-    ini.setValue(QStringLiteral("Host"), s.host);
-    ini.setValue(QStringLiteral("Port"), s.port);
-    ini.setValue(QStringLiteral("Name"), s.name);
-    ini.setValue(QStringLiteral("User"), s.user);
-    ini.endGroup();
 }
 
 } // namespace
@@ -159,7 +144,7 @@ void TestServerWindow::cannotOpen()
         s.name = QStringLiteral("nosuchdb");
     else if (fault == QLatin1String("engine"))
         engine = QStringLiteral("Oracle");
-    writeSettings(dir.path(), s, engine);
+    TestServer::writeSettings(dir.path(), s, engine);
     logged().clear();
 
     BoxAnswerer boxes;

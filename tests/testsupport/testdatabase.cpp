@@ -4,7 +4,6 @@
 #include "testserver.h"
 #include "winfuncolumns.h"
 
-#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -82,19 +81,8 @@ DatabaseSettings TestDatabase::settings(const QString &user) const
 
 void TestDatabase::connectAs(const QString &user, const QString &directory) const
 {
-    if (!onServer())
-        return;
-    const DatabaseSettings s = settings(user);
-    QSettings ini(QDir(directory).filePath(QStringLiteral("lumidex.ini")), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("DatabasePassword"), s.password);
-    ini.beginGroup(QStringLiteral("Database"));
-    ini.setValue(QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
-    ini.setValue(QStringLiteral("Host"), s.host);
-    ini.setValue(QStringLiteral("Port"), s.port);
-    ini.setValue(QStringLiteral("Name"), s.name);
-    ini.setValue(QStringLiteral("User"), s.user);
-    ini.endGroup();
-    ini.sync();
+    if (onServer())
+        TestServer::writeSettings(directory, settings(user));
 }
 
 QVariantHash TestDatabase::entry(const QString &name, const QVariantHash &values)

@@ -1,6 +1,8 @@
 #include "testserver.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
 
 namespace {
 TestServer *running = nullptr;
@@ -27,6 +29,11 @@ TestServer::TestServer() : m_dir(QDir::tempPath() + QStringLiteral("/lumidex-pg-
     // A test's data need not outlive a crash of the machine.
     m_server->start({QStringLiteral("fsync=off"), QStringLiteral("synchronous_commit=off"),
                      QStringLiteral("full_page_writes=off")});
+    addRoles(*m_server);
+}
+
+void TestServer::addRoles(LocalServer &server)
+{
     QStringList roles = {
         QStringLiteral("CREATE ROLE lumidex_reader NOLOGIN"),
         QStringLiteral("CREATE ROLE lumidex_editor NOLOGIN IN ROLE lumidex_reader"),
@@ -39,7 +46,7 @@ TestServer::TestServer() : m_dir(QDir::tempPath() + QStringLiteral("/lumidex-pg-
                               user == reader() ? QStringLiteral("lumidex_reader")
                                                : QStringLiteral("lumidex_editor")));
     }
-    m_server->exec(QStringLiteral("postgres"), roles);
+    server.exec(QStringLiteral("postgres"), roles);
 }
 
 QString TestServer::password(const QString &user)
@@ -62,14 +69,34 @@ void TestServer::dropDatabase(const QString &name)
 
 DatabaseSettings TestServer::settings(const QString &database, const QString &user) const
 {
+    return settings(*m_server, database, user);
+}
+
+DatabaseSettings TestServer::settings(const LocalServer &server, const QString &database,
+                                      const QString &user)
+{
     DatabaseSettings settings;
     settings.engine = DatabaseSettings::Engine::PostgreSQL;
     settings.engineName = QStringLiteral("PostgreSQL");
-    settings.host = m_server->host();
-    settings.port = m_server->port();
+    settings.host = server.host();
+    settings.port = server.port();
     settings.name = database;
     settings.user = user;
     if (user != LocalServer::superuser())
         settings.password = password(user);
     return settings;
+}
+
+void TestServer::writeSettings(const QString &directory, const DatabaseSettings &settings,
+                               const QString &engine)
+{
+    QSettings ini(QDir(directory).filePath(QStringLiteral("lumidex.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("DatabasePassword"), settings.password);
+    ini.beginGroup(QStringLiteral("Database"));
+    ini.setValue(QStringLiteral("Engine"), engine);
+    ini.setValue(QStringLiteral("Host"), settings.host);
+    ini.setValue(QStringLiteral("Port"), settings.port);
+    ini.setValue(QStringLiteral("Name"), settings.name);
+    ini.setValue(QStringLiteral("User"), settings.user);
+    ini.endGroup();
 }

@@ -34,6 +34,15 @@ public:
     // superuser needs none.
     DatabaseSettings settings(const QString &database,
                               const QString &user = LocalServer::superuser()) const;
+    static DatabaseSettings settings(const LocalServer &server, const QString &database,
+                                     const QString &user);
+
+    // The group roles of a team server and the three users, on any server.
+    static void addRoles(LocalServer &server);
+    // lumidex.ini in the directory, naming the database of the settings with
+    // the engine spelt as given.
+    static void writeSettings(const QString &directory, const DatabaseSettings &settings,
+                              const QString &engine = QStringLiteral("PostgreSQL"));
 
 private:
     TestServer();
