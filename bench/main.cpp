@@ -5,9 +5,10 @@
 //
 //   lumidex-bench [--cache DIR] [--seed N] [--sizes 30000,1000000]
 //
-// Generated databases are kept in DIR (default: /tmp) and reused.
+// Generated databases are kept in DIR (default: the temporary folder) and reused.
 
 #include "application.h"
+#include "commandline.h"
 #include "functionstore.h"
 #include "namelistmodel.h"
 #include "sortedlistbox.h"
@@ -481,23 +482,40 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Lumidex 中文帮助阅览器"));
-    QStringList args = app.arguments();
-    if (args.size() == 3 && args.at(1) == QLatin1String("--resident"))
-        return residentMain(args.at(2));
+    CommandLine commandLine(QStringLiteral(
+        "在合成的数据库上测出程序主要路径的用时，每项与其下限（用 SQLite C API 或标准库以\n"
+        "最省的方式做同样的事）并列。它只测量，不判定失败。\n"
+        "数据库按种子生成，保存在缓存文件夹中供以后使用；1,000,000 条的文件约 1.8 GB，\n"
+        "第一次生成约需五分钟。"));
+    commandLine.addOption(
+        {QStringLiteral("cache"),
+         QStringLiteral("保存生成的数据库的文件夹，默认为 %1。").arg(QDir::tempPath()),
+         QStringLiteral("DIR"), QDir::tempPath()});
+    commandLine.addOption({QStringLiteral("seed"), QStringLiteral("生成数据库的种子。"),
+                           QStringLiteral("N"), QStringLiteral("20240601")});
+    commandLine.addOption({QStringLiteral("sizes"),
+                           QStringLiteral("数据库的条目数，以逗号分隔，由小到大。"),
+                           QStringLiteral("LIST"), QStringLiteral("30000,1000000")});
+    // The child that measures the memory of one window.
+    QCommandLineOption resident(QStringLiteral("resident"), QString(), QStringLiteral("DIR"));
+    resident.setFlags(QCommandLineOption::HiddenFromHelp);
+    commandLine.addOption(resident);
+    if (const std::optional<int> exitCode = commandLine.process())
+        return *exitCode;
+    if (commandLine.isSet(QStringLiteral("resident")))
+        return residentMain(commandLine.value(QStringLiteral("resident")));
 
-    QString cacheDir = QDir::tempPath();
-    quint64 seed = 20240601;
-    QList<int> sizes = {30000, 1000000};
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--cache"))
-            cacheDir = args.at(i + 1);
-        else if (args.at(i) == QLatin1String("--seed"))
-            seed = args.at(i + 1).toULongLong();
-        else if (args.at(i) == QLatin1String("--sizes")) {
-            sizes.clear();
-            for (const QString &size : args.at(i + 1).split(QLatin1Char(',')))
-                sizes.append(size.toInt());
-        }
+    const QString cacheDir = commandLine.value(QStringLiteral("cache"));
+    bool isNumber = false;
+    const quint64 seed = commandLine.value(QStringLiteral("seed")).toULongLong(&isNumber);
+    if (!isNumber)
+        return commandLine.fail(
+            QStringLiteral("种子 %1 不是数字。").arg(commandLine.value(QStringLiteral("seed"))));
+    QList<int> sizes;
+    for (const QString &size : commandLine.value(QStringLiteral("sizes")).split(QLatin1Char(','))) {
+        sizes.append(size.toInt(&isNumber));
+        if (!isNumber || sizes.last() <= 0)
+            return commandLine.fail(QStringLiteral("条目数 %1 不是正整数。").arg(size));
     }
 
     const auto generateStart = Clock::now();

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh xvfb xauth libclang-rt-14-dev fp-units-db-3.2.2 mrtg-contrib
+bash scripts/install-packages.sh test
 bash scripts/install-postgresql.sh
 export QT_QPA_PLATFORM=offscreen
 

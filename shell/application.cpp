@@ -9,7 +9,7 @@
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("lumidex"));
-    setApplicationVersion(QStringLiteral("1.2"));
+    setApplicationVersion(QStringLiteral(LUMIDEX_VERSION));
     loadTranslations();
     substituteFonts();
 }

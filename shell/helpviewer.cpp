@@ -32,8 +32,13 @@ private:
 
 QString collectionPathFor(const QString &helpFile)
 {
-    const QString baseName = QFileInfo(helpFile).completeBaseName().toLower();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(baseName + QStringLiteral(".qhc"));
+    const QString name = QFileInfo(helpFile).completeBaseName().toLower() + QStringLiteral(".qhc");
+    // Beside the executable in a build folder; an installed program has it
+    // among its data files.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    if (programDir.exists(name))
+        return programDir.filePath(name);
+    return QDir::cleanPath(programDir.filePath(QStringLiteral(LUMIDEX_INSTALLED_DATA "/") + name));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "catalog.h"
 #include "databasesettings.h"
+#include "datalocation.h"
 #include "functionstore.h"
 #include "menushortcutfilter.h"
 #include "messagedialogs.h"
@@ -27,9 +28,12 @@ TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_shortcuts(nullptr)
 {
     m_ui->setupUi(this);
+    const DataLocation location = DataLocation::ofProgram();
     const QString directory =
-        databaseDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : databaseDirectory;
-    m_store = std::make_unique<FunctionStore>(DatabaseSettings::read(directory, directory));
+        databaseDirectory.isEmpty() ? location.databaseDirectory() : databaseDirectory;
+    const QString settings =
+        databaseDirectory.isEmpty() ? location.settingsDirectory() : databaseDirectory;
+    m_store = std::make_unique<FunctionStore>(DatabaseSettings::read(settings, directory));
     setupWindow();
     bindEvents();
 

@@ -21,9 +21,9 @@ class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The database "lumidex.mdb", or the settings lumidex.ini that name
-    // another, are looked for in databaseDirectory; empty means the
-    // directory of the executable.
+    // The database "lumidex.mdb" and the settings "lumidex.ini", which may
+    // name a database on a server instead, are looked for in
+    // databaseDirectory; empty means the program's own (DataLocation).
     explicit TForm1(const QString &databaseDirectory = QString(), QWidget *parent = nullptr);
     ~TForm1() override;
 

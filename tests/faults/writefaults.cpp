@@ -347,6 +347,7 @@ void TestFaults::killedWriterReadOnlyAfter()
     // Writable again, the program undoes the write at start.
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(journalPath, QFile::ReadOwner | QFile::WriteOwner);
     {
         BoxAnswerer boxes;
         WindowDriver driver(dir.path());

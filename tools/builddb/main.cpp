@@ -2,6 +2,7 @@
 // object per entry with the column names as keys. Long texts carry CR LF
 // between lines. The new file replaces OUTPUT only once it is complete.
 
+#include "commandline.h"
 #include "databasebuilder.h"
 #include "storeerror.h"
 
@@ -16,19 +17,26 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    CommandLine commandLine(QStringLiteral(
+        "把以 UTF-8 JSON Lines 写成的函数资料（每行一个条目，以列名为键）建成数据库文件\n"
+        "OUTPUT.mdb。新文件完整写好后才取代已有的 OUTPUT.mdb。\n"
+        "\n"
+        "退出码: 0 成功，1 建库失败（OUTPUT.mdb 未作改动），2 命令行有误。"));
+    commandLine.addArgument(QStringLiteral("OUTPUT.mdb"), QStringLiteral("要建成的数据库文件。"));
+    commandLine.addArgument(QStringLiteral("INPUT.jsonl"),
+                            QStringLiteral("函数资料，可以给出多个文件。"),
+                            CommandLine::Arity::Repeated);
+    if (const std::optional<int> exitCode = commandLine.process())
+        return *exitCode;
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        err << "用法: lumidex-builddb OUTPUT.mdb INPUT.jsonl...\n";
-        return 2;
-    }
-    const QString output = args.at(1);
+    const QStringList files = commandLine.arguments();
+    const QString output = files.first();
     const QString partial = output + QStringLiteral(".new");
     QFile::remove(partial);
     try {
         {
             DatabaseBuilder builder(partial);
-            for (const QString &input : args.mid(2)) {
+            for (const QString &input : files.mid(1)) {
                 QFile file(input);
                 if (!file.open(QIODevice::ReadOnly))
                     throw StoreError(QStringLiteral("无法读取 %1").arg(input));

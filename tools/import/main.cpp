@@ -1,6 +1,8 @@
 // lumidex-import: converts the function table of a Microsoft Access database
 // into the program's own database file.
 
+#include "commandline.h"
+#include "datalocation.h"
 #include "importerror.h"
 #include "importjob.h"
 #include "mdbreader.h"
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <clocale>
@@ -54,29 +57,7 @@ void handleSignals()
 
 QString defaultTarget()
 {
-    // lumidex-import is installed beside lumidex, so its folder is lumidex's.
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumidex.mdb"));
-}
-
-QString usage()
-{
-    return QStringLiteral(
-               "用法: lumidex-import [--replace] [--charset 字符集] SOURCE.mdb [TARGET]\n"
-               "\n"
-               "把 Access 数据库文件 SOURCE.mdb 中的表 winfun 导入为本程序的数据库 TARGET。\n"
-               "TARGET 默认为 lumidex 可执行文件旁的 lumidex.mdb（lumidex-import 与 lumidex\n"
-               "在同一文件夹中），即 %1\n"
-               "\n"
-               "选项:\n"
-               "  --replace          TARGET 已存在时替换它。新数据库完整写好后才取代旧文件，\n"
-               "                     导入失败时旧文件保持不变。\n"
-               "  --charset 字符集   Access 97 (Jet 3) 文件中文本的代码页，默认为 CP936 (GBK)。\n"
-               "                     Access 2000 及以后的文件以 Unicode "
-               "保存文本，不受此选项影响。\n"
-               "  -h, --help         显示本帮助。\n"
-               "\n"
-               "退出码: 0 成功，1 导入失败（未写入任何文件），2 命令行有误。\n")
-        .arg(defaultTarget());
+    return DataLocation::ofProgram().databaseFile();
 }
 
 } // namespace
@@ -89,41 +70,35 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    bool replace = false;
-    QString charset = QString::fromLatin1(MdbReader::DefaultJet3Charset);
-    QStringList files;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            out << usage();
-            return 0;
-        } else if (arg == QLatin1String("--replace")) {
-            replace = true;
-        } else if (arg == QLatin1String("--charset")) {
-            if (++i == args.size()) {
-                err << "选项 --charset 缺少字符集名称。\n\n" << usage();
-                return 2;
-            }
-            charset = args.at(i);
-        } else if (arg.startsWith(QLatin1String("--charset="))) {
-            charset = arg.mid(10);
-        } else if (arg == QLatin1String("--")) {
-            files += args.mid(i + 1);
-            break;
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            err << "未知的选项 " << arg << "\n\n" << usage();
-            return 2;
-        } else {
-            files.append(arg);
-        }
-    }
-    if (files.isEmpty() || files.size() > 2) {
-        err << usage();
-        return 2;
-    }
+    CommandLine commandLine(QStringLiteral(
+        "把 Access 数据库文件 SOURCE.mdb 中的表 winfun 导入为本程序的数据库 TARGET。\n"
+        "\n"
+        "退出码: 0 成功，1 导入失败（未写入任何文件），2 命令行有误。"));
+    commandLine.addOption(
+        {QStringLiteral("replace"), QStringLiteral("TARGET 已存在时替换它。新数据库完整写好后才\n"
+                                                   "取代旧文件，导入失败时旧文件保持不变。")});
+    commandLine.addOption({QStringLiteral("charset"),
+                           QStringLiteral("Access 97 (Jet 3) 文件中文本的代码页，默认为\n"
+                                          "%1 (GBK)。Access 2000 及以后的文件以 Unicode\n"
+                                          "保存文本，不受此选项影响。")
+                               .arg(QLatin1String(MdbReader::DefaultJet3Charset)),
+                           QStringLiteral("CHARSET"),
+                           QString::fromLatin1(MdbReader::DefaultJet3Charset)});
+    commandLine.addArgument(QStringLiteral("SOURCE.mdb"), QStringLiteral("要导入的 Access 文件。"));
+    commandLine.addArgument(QStringLiteral("TARGET"),
+                            QStringLiteral("要写成的数据库文件，默认为\n%1").arg(defaultTarget()),
+                            CommandLine::Arity::Optional);
+    if (const std::optional<int> exitCode = commandLine.process())
+        return *exitCode;
+    const bool replace = commandLine.isSet(QStringLiteral("replace"));
+    const QString charset = commandLine.value(QStringLiteral("charset"));
+    const QStringList files = commandLine.arguments();
     const QString source = files.at(0);
     const QString target = files.size() > 1 ? files.at(1) : defaultTarget();
+    // The user's data folder is the program's to make; a named target's
+    // folder must be there.
+    if (files.size() == 1)
+        QDir().mkpath(QFileInfo(target).absolutePath());
 
     handleSignals();
 

@@ -44,6 +44,17 @@ typedef struct tagLOGFONTW { long lfHeight; WCHAR lfFaceName[32]; } LOGFONTW, *L
 typedef WINBOOL (__attribute__((__stdcall__)) *WNDENUMPROC)(HWND, LPARAM);
 typedef void *PVOID;
 typedef PVOID LSA_HANDLE;
+typedef PVOID *PLSA_HANDLE;
+typedef HANDLE *PHANDLE;
+typedef struct IShellFolderVtbl { long (__attribute__((__stdcall__)) *Release)(void *This); } IShellFolderVtbl;
+typedef struct IShellFolder { IShellFolderVtbl *lpVtbl; } IShellFolder;
+typedef struct _SHITEMID { WORD cb; BYTE abID[1]; } SHITEMID;
+typedef struct _ITEMIDLIST { SHITEMID mkid; } ITEMIDLIST;
+typedef const ITEMIDLIST *LPCITEMIDLIST;
+typedef struct _HEAPENTRY32 { DWORD dwSize; HANDLE hHandle; } HEAPENTRY32, *LPHEAPENTRY32;
+typedef struct _SECURITY_ATTRIBUTES { DWORD nLength; LPVOID lpSecurityDescriptor; WINBOOL bInheritHandle; } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+typedef BYTE *LPBYTE;
+typedef struct _TP_POOL TP_POOL, *PTP_POOL;
 # 1 "winuser.h"
 __attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 __attribute__((dllimport)) int __attribute__((__stdcall__)) GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
@@ -67,6 +78,18 @@ __attribute__((dllimport)) ULONGLONG __attribute__((__stdcall__)) GetTickCount64
 __attribute__((dllimport)) WORD __attribute__((__stdcall__)) TakeWordByte(WORD w, BYTE b, LPCWSTR lpName);
 __attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) Type(DWORD Type, LPCSTR String);
 __attribute__((dllimport)) long __attribute__((__stdcall__)) LsaClose(LSA_HANDLE ObjectHandle);
+__attribute__((dllimport)) long __attribute__((__stdcall__)) LsaOpen(DWORD DesiredAccess, PLSA_HANDLE PolicyHandle);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) OpenThreadToken(HANDLE ThreadHandle, DWORD DesiredAccess, WINBOOL OpenAsSelf, PHANDLE TokenHandle);
+__attribute__((dllimport)) LPVOID __attribute__((__stdcall__)) MapViewOfFileEx(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow, DWORD dwNumberOfBytesToMap, LPVOID lpBaseAddress);
+__attribute__((dllimport)) WINBOOL __attribute__((__stdcall__)) Heap32First(LPHEAPENTRY32 lphe, DWORD th32ProcessID, DWORD th32HeapID);
+__attribute__((dllimport)) void __attribute__((__stdcall__)) RtlMoveMemory(PVOID Destination, const void *Source, DWORD Length);
+__attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) LZOpen(LPSTR, WORD);
+__attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, WINBOOL bInitialOwner, LPCSTR lpName);
+__attribute__((dllimport)) HANDLE __attribute__((__stdcall__)) CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, WINBOOL bInitialOwner, LPCWSTR lpName);
+__attribute__((dllimport)) long __attribute__((__stdcall__)) RegQueryValueExA(HANDLE hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+__attribute__((dllimport)) void __attribute__((__stdcall__)) CloseThreadpool(PTP_POOL ptpp);
+# 1 "shlobj.h"
+__attribute__((dllimport)) long __attribute__((__stdcall__)) SHBindTo(IShellFolder *psf, LPCITEMIDLIST pidl, void **ppv);
 '''
 
 # nm output of the import libraries: stdcall exports carry @N, cdecl ones do not
@@ -96,17 +119,35 @@ NM_KERNEL32 = '''
 00000000 T _Type@8
 00000000 T _LsaClose@4
 00000000 T _Sleep@4
+00000000 T _LsaOpen@8
+00000000 T _OpenThreadToken@16
+00000000 T _MapViewOfFileEx@24
+00000000 T _Heap32First@12
+00000000 T _RtlMoveMemory@12
+00000000 T _LZOpen@8
+00000000 T _CreateMutexA@12
+00000000 T _CreateMutexW@12
+00000000 T _RegQueryValueExA@24
+00000000 T _CloseThreadpool@4
+'''
+# kernel32 exports it too since Windows 8; advapi32 always had it
+NM_ADVAPI32 = '''
+00000000 T _OpenThreadToken@16
+'''
+NM_SHELL32 = '''
+00000000 T _SHBindTo@12
 '''
 
 
-def run_generator():
+def run_generator(notes=None):
     parser = cparse.Parser()
     parser.feed(HEADER)
     exports = {'user32': winapigen.parse_nm(NM_USER32), 'gdi32': winapigen.parse_nm(NM_GDI32),
-               'kernel32': winapigen.parse_nm(NM_KERNEL32)}
+               'kernel32': winapigen.parse_nm(NM_KERNEL32), 'advapi32': winapigen.parse_nm(NM_ADVAPI32),
+               'shell32': winapigen.parse_nm(NM_SHELL32)}
     # GetTickCount64 is declared only for Vista and later
     declared_xp = set(parser.functions) - {'GetTickCount64'}
-    return winapigen.generate(parser, declared_xp, exports, {})
+    return winapigen.generate(parser, declared_xp, exports, notes or {})
 
 
 class GeneratorTest(unittest.TestCase):
@@ -148,6 +189,30 @@ class GeneratorTest(unittest.TestCase):
             ('LsaClose', 'Declare Function LsaClose Lib "kernel32" (ByVal ObjectHandle As Long) As Long'),
             # parameter names that are VB keywords are renamed
             ('Type', 'Declare Function Type Lib "kernel32" (ByVal pType As Long, ByVal pString As String) As Long'),
+            # a pointer that receives a handle is ByRef, also when its type's name ends in _HANDLE
+            ('LsaOpen', 'Declare Function LsaOpen Lib "kernel32" (ByVal DesiredAccess As Long, '
+             'PolicyHandle As Long) As Long'),
+            # ... and lives in advapi32 when kernel32 only forwards it
+            ('OpenThreadToken', 'Declare Function OpenThreadToken Lib "advapi32.dll" (ByVal ThreadHandle As Long, '
+             'ByVal DesiredAccess As Long, ByVal OpenAsSelf As Long, TokenHandle As Long) As Long'),
+            # an address that callers pass as 0 goes ByVal
+            ('MapViewOfFileEx', 'Declare Function MapViewOfFileEx Lib "kernel32" (ByVal hFileMappingObject As Long, '
+             'ByVal dwDesiredAccess As Long, ByVal dwFileOffsetHigh As Long, ByVal dwFileOffsetLow As Long, '
+             'ByVal dwNumberOfBytesToMap As Long, ByVal lpBaseAddress As Long) As Long'),
+            # a structure whose name looks like a handle type is still a structure
+            ('Heap32First', 'Declare Function Heap32First Lib "kernel32" (lphe As HEAPENTRY32, '
+             'ByVal th32ProcessID As Long, ByVal th32HeapID As Long) As Long'),
+            # structures callers leave out (NULL) and byte buffers take anything, ByVal 0& included
+            ('CreateMutex', 'Declare Function CreateMutex Lib "kernel32" Alias "CreateMutexA" '
+             '(lpMutexAttributes As Any, ByVal bInitialOwner As Long, ByVal lpName As String) As Long'),
+            ('RegQueryValueExA', 'Declare Function RegQueryValueExA Lib "kernel32" (ByVal hKey As Long, '
+             'ByVal lpValueName As String, lpReserved As Long, lpType As Long, lpData As Any, '
+             'lpcbData As Long) As Long'),
+            # an object the headers never define is only the address a function handed out
+            ('CloseThreadpool', 'Declare Sub CloseThreadpool Lib "kernel32" (ByVal ptpp As Long)'),
+            # COM interface pointers and item ID lists are the Longs VB holds them in
+            ('SHBindTo', 'Declare Function SHBindTo Lib "shell32.dll" (ByVal psf As Long, ByVal pidl As Long, '
+             'ppv As Long) As Long'),
         ]
         for name, declare in cases:
             with self.subTest(name=name):
@@ -159,6 +224,30 @@ class GeneratorTest(unittest.TestCase):
                 inside = declare[declare.index('(') + 1:declare.rindex(')')]
                 expected = (len(inside.split(', ')) if inside else 0) + ('Declare Function' in declare)
                 self.assertEqual(len(entry['others'].split('\r\n')), expected)
+
+    def test_type_names_as_documented(self):
+        self.assertIn('OpenAsSelf：布尔值（0 为假，非 0 为真）（BOOL）', self.entries['openthreadtoken']['others'])
+        self.assertNotIn('WINBOOL', ''.join(e['others'] for e in self.entries.values()))
+
+    def test_notes_name_parameters_and_make_aliases(self):
+        entries, _, _ = run_generator({
+            'LZOpen': {'参数名': 'lpFileName, wStyle', '例': []},
+            'CopyMemory': {'别名': 'RtlMoveMemory', '说明': '复制内存', '例': []}})
+        self.assertEqual(entries['lzopen']['declare'],
+                         'Declare Function LZOpen Lib "kernel32" (ByVal lpFileName As String, '
+                         'ByVal wStyle As Integer) As Long')
+        self.assertEqual(entries['copymemory']['declare'],
+                         'Declare Sub CopyMemory Lib "kernel32" Alias "RtlMoveMemory" '
+                         '(Destination As Any, Source As Any, ByVal Length As Long)')
+        self.assertEqual(entries['copymemory']['explain'], '复制内存')
+        self.assertIn('rtlmovememory', entries)
+        with self.assertRaises(SystemExit):
+            run_generator({'LZOpen': {'参数名': 'lpFileName', '例': []}})
+
+    def test_notes_that_allow_a_null_structure_make_it_any(self):
+        entries, _, _ = run_generator({'GetClientRect': {'lpRect': '矩形；不需要时传 ByVal 0&', '例': []}})
+        self.assertEqual(entries['getclientrect']['declare'],
+                         'Declare Function GetClientRect Lib "user32" (ByVal hWnd As Long, lpRect As Any) As Long')
 
     def test_pair_has_one_entry(self):
         for name in ('getwindowtexta', 'getwindowtextw', 'createfontindirecta', 'createfontindirectw'):
@@ -246,7 +335,7 @@ class LicenceTest(unittest.TestCase):
         entries, stats, _ = winapigen.generate(parser, set(parser.functions),
                                                {'kernel32': winapigen.parse_nm(NM_KERNEL32)}, {}, {'fileapi.h'})
         self.assertNotIn('sleep', entries)
-        self.assertEqual(stats['licence'], 7)
+        self.assertEqual(stats['licence'], 16)
 
 
 class CategoryTest(unittest.TestCase):

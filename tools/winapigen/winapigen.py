@@ -213,6 +213,9 @@ class Mapper:
             return None
         if ansi and name.endswith('A') and name[:-1] + 'W' in self.p.typedefs:
             name = name[:-1]
+            # EXPLICIT_ACCESS_A is EXPLICIT_ACCESS to the header's macros
+            if name.endswith('_'):
+                name = name[:-1]
         return name
 
     @staticmethod
@@ -223,6 +226,16 @@ class Mapper:
             return True
         r = resolve(t)
         return isinstance(r, Ptr) and isinstance(resolve(r.to), Base) and resolve(r.to).tag.endswith('__')
+
+    def is_interface(self, r):
+        """A COM interface: a structure holding only its table of methods."""
+        members = self.p.structs.get(r.tag) or []
+        return len(members) == 1 and members[0][0] == 'lpVtbl'
+
+    @staticmethod
+    def is_item_id_list(t):
+        return any('ITEMIDLIST' in n or 'IDLIST_' in n for n in chain(t)) or \
+            getattr(resolve(t), 'tag', '') == '_ITEMIDLIST'
 
     @staticmethod
     def is_wide(t):
@@ -238,10 +251,15 @@ class Mapper:
         if isinstance(r, Arr):
             r = Ptr(r.of)
         if isinstance(r, Ptr):
-            if self.is_handle(t):
-                return [(name, 'ByVal', 'Long', 4, 'handle')]
             to = r.to
             rto = resolve(to)
+            # a pointer to a handle receives one (PLSA_HANDLE, PHKEY): the
+            # handle type's own name must not make it a handle by value
+            if self.is_handle(to) and not (isinstance(rto, Base) and rto.kind in ('struct', 'union')) or \
+                    any(re.fullmatch(r'L?P\w+_HANDLE', n) for n in chain(t)):
+                return [(name, '', 'Long', 4, 'pointer')]
+            if self.is_handle(t):
+                return [(name, 'ByVal', 'Long', 4, 'handle')]
             if isinstance(rto, Func):
                 return [(name, 'ByVal', 'Long', 4, 'callback')]
             if isinstance(rto, Base) and rto.kind == 'char':
@@ -249,8 +267,20 @@ class Mapper:
             if self.is_wide(to) and isinstance(rto, Base):
                 return [(name, 'ByVal', 'Long', 4, 'wstring')]
             if isinstance(rto, Base) and rto.kind == 'void':
+                if name in ADDRESS_PARAMS:
+                    return [(name, 'ByVal', 'Long', 4, 'address')]
                 return [(name, '', 'Any', 4, 'any')]
             if isinstance(rto, Base) and rto.kind in ('struct', 'union'):
+                # VB holds a COM interface pointer or an item ID list (PIDL)
+                # as the Long it got from another call, and passes it on
+                if self.is_interface(rto):
+                    return [(name, 'ByVal', 'Long', 4, 'interface')]
+                if self.is_item_id_list(to):
+                    return [(name, 'ByVal', 'Long', 4, 'pidl')]
+                # a structure the headers never define (TP_POOL) is only ever
+                # the address a function handed out
+                if rto.tag not in self.p.structs:
+                    return [(name, 'ByVal', 'Long', 4, 'address')]
                 sname = self.struct_name(to, ansi)
                 if sname is None:
                     return [(name, '', 'Any', 4, 'any')]
@@ -261,6 +291,10 @@ class Mapper:
                 vb = scalar_vb(rto)
                 if vb is None:
                     raise Rejected('pointer to %r' % rto)
+                # LPBYTE is a buffer of any content: a structure, a Byte
+                # array's first element, or ByVal 0& for none
+                if vb == 'Byte':
+                    return [(name, '', 'Any', 4, 'any')]
                 return [(name, '', vb, 4, 'byref')]
             raise Rejected('pointer to %r' % rto)
         if isinstance(r, Base):
@@ -308,6 +342,96 @@ class Mapper:
         raise Rejected('return type %r' % r)
 
 
+# void* parameters whose value is an address (or an opaque value handed
+# back later), not a buffer the function reads or fills: callers pass 0 or
+# a number they got elsewhere, so they go ByVal ... As Long
+ADDRESS_PARAMS = {
+    'lpAddress', 'lpBaseAddress', 'VirtualAddress', 'lpFiber', 'lpParameter', 'Parameter', 'pvParameter',
+    'lpMem', 'pMem', 'lp', 'Ptr', 'lpTlsValue', 'lpFlsData', 'Context', 'lpContext', 'pvContext',
+    'pvCallbackContext', 'pvCleanupContext', 'RequestContext', 'lpArgToCompletionRoutine', 'Handle', 'Cookie',
+    'ScLock', 'RegistrationHandle', 'OlValue', 'TargetFrame', 'TargetIp', 'ReturnValue', 'PcValue',
+}
+
+
+# A/W pairs whose ANSI export only fails (ERROR_CALL_NOT_IMPLEMENTED): the
+# entry calls the Unicode one
+ANSI_STUBS = {'RegLoadMUIString'}
+
+# how a parameter note says that a pointer may be null
+NULL_MARKS = ('ByVal 0&', '空指针')
+# structures that callers almost always leave out (NULL); an ACL is a
+# buffer of any length, held by its address; INPUT is a VB keyword, so no
+# Type can have that name
+NULLABLE_STRUCTS = {'SECURITY_ATTRIBUTES', 'OVERLAPPED', 'ACL', 'INPUT'}
+
+# Single parameters whose C type says less than their use:
+# optional structures, binary buffers typed as strings, and addresses
+# received from another call. (entry, parameter) -> (passing, VB type, kind)
+_ANY = ('', 'Any', 'any')
+_ADDRESS = ('ByVal', 'Long', 'address')
+PARAM_OVERRIDES = {
+    # optional structures, mostly NULL
+    **{(f, 'lpDate'): _ANY for f in ('GetDateFormat', 'GetDateFormatEx')},
+    **{(f, 'lpTime'): _ANY for f in ('GetTimeFormat', 'GetTimeFormatEx')},
+    ('IsNLSDefinedString', 'lpVersionInformation'): _ANY,
+    **{(f, 'lpDuration'): _ANY for f in ('GetDurationFormat', 'GetDurationFormatEx')},
+    **{(f, 'lpFormat'): _ANY for f in ('GetNumberFormat', 'GetNumberFormatEx', 'GetCurrencyFormat',
+                                        'GetCurrencyFormatEx')},
+    **{(f, 'lpVersionInformation'): _ANY for f in ('CompareStringEx', 'FindNLSStringEx')},
+    **{(f, 'lpExtensionGuid'): _ANY for f in ('FindActCtxSectionGuid', 'FindActCtxSectionString')},
+    ('CopyFile2', 'pExtendedParameters'): _ANY, ('CreateFile2', 'pCreateExParams'): _ANY,
+    ('CreateFileTransacted', 'pusMiniVersion'): _ANY,
+    **{(f, 'pcbe'): _ANY for f in ('CreateThreadpoolIo', 'CreateThreadpoolTimer', 'CreateThreadpoolWait',
+                                    'CreateThreadpoolWork')},
+    ('GetNamedPipeHandleState', 'lpMaxCollectionCount'): _ANY,
+    ('GetNamedPipeHandleState', 'lpCollectDataTimeout'): _ANY,
+    ('FormatMessage', 'Arguments'): _ANY,
+    ('DsGetDcName', 'DomainGuid'): _ANY, ('DsDeregisterDnsHostRecords', 'DomainGuid'): _ANY,
+    ('DsDeregisterDnsHostRecords', 'DsaGuid'): _ANY, ('SHCoCreateInstance', 'pclsid'): _ANY,
+    ('SHPropStgCreate', 'pclsid'): _ANY, ('SHOpenPropSheetW', 'pclsidDefault'): _ANY,
+    # binary data, which a String would pass through the ANSI conversion
+    ('LZRead', 'lpBuffer'): _ANY, ('lwrite', 'lpBuffer'): _ANY, ('hwrite', 'lpBuffer'): _ANY,
+    ('_lwrite', 'lpBuffer'): _ANY, ('_hwrite', 'lpBuffer'): _ANY,
+    ('Escape', 'pvIn'): _ANY, ('ExtEscape', 'lpInData'): _ANY, ('ExtEscape', 'lpOutData'): _ANY,
+    ('DrawEscape', 'lpIn'): _ANY,
+    ('UpdateLayeredWindow', 'pptSrc'): _ANY, ('UpdateLayeredWindow', 'pblend'): _ANY,
+    ('BroadcastSystemMessageEx', 'pbsmInfo'): _ANY, ('QueryDisplayConfig', 'currentTopologyId'): _ANY,
+    ('GetRawInputDeviceList', 'pRawInputDeviceList'): _ANY,
+    ('GetRegisteredRawInputDevices', 'pRawInputDevices'): _ANY,
+    ('CascadeWindows', 'lpKids'): _ANY, ('TileWindows', 'lpKids'): _ANY,
+    # variable-length data: a structure followed by more, built or read in a Byte array
+    ('DialogBoxIndirectParam', 'hDialogTemplate'): _ANY, ('CreateDialogIndirectParam', 'lpTemplate'): _ANY,
+    ('MapWindowPoints', 'lpPoints'): _ANY,
+    **{(f, 'lpServices'): _ANY for f in ('EnumServicesStatus', 'EnumDependentServices')},
+    ('QueryServiceConfig', 'lpServiceConfig'): _ANY, ('QueryServiceLockStatus', 'lpLockStatus'): _ANY,
+    # binary data, which a String would pass through the ANSI conversion
+    ('mmioRead', 'pch'): _ANY, ('mmioWrite', 'pch'): _ANY, ('RegQueryMultipleValues', 'lpValueBuf'): _ANY,
+    # the address another call returned, or memory the caller keeps alive
+    ('FreeEnvironmentStrings', 'penv'): _ADDRESS, ('FreePrinterNotifyInfo', 'pPrinterNotifyInfo'): _ADDRESS,
+    ('CreatePrivateNamespace', 'lpBoundaryDescriptor'): _ADDRESS, ('mmioSetBuffer', 'pchBuffer'): _ADDRESS,
+    ('FreeSid', 'pSid'): _ADDRESS, ('CredFree', 'Buffer'): _ADDRESS, ('LsaFreeMemory', 'Buffer'): _ADDRESS,
+    ('AuditFree', 'Buffer'): _ADDRESS, ('GetTraceLoggerHandle', 'Buffer'): _ADDRESS,
+    # the structure keeps the string's address, which VB's temporary copy would not outlive
+    ('BuildTrusteeWithName', 'pName'): _ADDRESS, ('BuildExplicitAccessWithName', 'pTrusteeName'): _ADDRESS,
+    ('BuildImpersonateExplicitAccessWithName', 'pTrusteeName'): _ADDRESS,
+    **{('BuildTrusteeWithObjectsAndName', p): _ADDRESS for p in ('ObjectTypeName', 'InheritedObjectTypeName',
+                                                                   'pName')},
+    # memory the caller allocates and aligns itself, passed by its address
+    **{(f, 'Context'): _ADDRESS for f in ('GetXStateFeaturesMask', 'LocateXStateFeature', 'SetXStateFeaturesMask')},
+    **{(f, p): _ADDRESS for f in ('InitializeSListHead', 'InterlockedFlushSList', 'InterlockedPopEntrySList',
+                                   'InterlockedPushEntrySList', 'InterlockedPushListSListEx', 'QueryDepthSList')
+       for p in ('ListHead', 'ListEntry', 'List', 'ListEnd')},
+    # the point is to test an address, not VB's copy of a string
+    ('IsBadStringPtr', 'lpsz'): _ADDRESS,
+    **{(f, 'pv'): _ADDRESS for f in ('CreateThreadpoolIo', 'CreateThreadpoolTimer', 'CreateThreadpoolWait',
+                                      'CreateThreadpoolWork', 'TrySubmitThreadpoolCallback', 'SHFree')},
+    # a number, or a string or structure given ByVal, as VB programmers write it
+    ('SendMessage', 'lParam'): _ANY,
+    # a va_list is the address of the arguments
+    ('wvsprintf', 'arglist'): _ADDRESS, ('TraceMessageVa', 'MessageArgList'): _ADDRESS,
+}
+
+
 def scalar_vb(r):
     if r.kind == 'float':
         return {4: 'Single', 8: 'Double'}.get(r.size)
@@ -341,14 +465,20 @@ def vb_ident(name, index, used):
     return name
 
 
-def declaration(mapper, entry_name, export_name, lib_text, func, ansi):
-    """-> (declare text, list of param tuples, return vb type, stack bytes)."""
+def declaration(mapper, entry_name, export_name, lib_text, func, ansi, nullable=()):
+    """-> (declare text, list of param tuples, return vb type, stack bytes).
+    nullable: the (lower-case) names of parameters that callers may pass as
+    a null pointer; a structure among them is declared As Any, the only
+    way VB lets a caller write ByVal 0& in its place."""
     if func.variadic:
         raise Rejected('variadic')
     ret = mapper.ret(func.ret)
     params, used = [], {entry_name.lstrip('_').lower()}
     for i, (pname, ptype) in enumerate(func.params, 1):
         for vbname, passing, vbtype, size, kind in mapper.param(pname or unnamed_param(ptype, i), ptype, ansi):
+            if kind == 'struct' and (vbname.lower() in nullable or vbtype in NULLABLE_STRUCTS):
+                passing, vbtype, kind = '', 'Any', 'any'
+            passing, vbtype, kind = PARAM_OVERRIDES.get((entry_name, vbname), (passing, vbtype, kind))
             params.append((vb_ident(vbname, i, used), passing, vbtype, size, kind, pname, ptype))
     vbname = entry_name.lstrip('_')
     text = 'Declare %s %s Lib "%s"' % ('Function' if ret else 'Sub', vbname, lib_text)
@@ -461,7 +591,7 @@ def category(name, lib):
     return 0
 
 
-NT_ONLY_SECURITY = re.compile(r'Sid|Acl|Ace(?!ss)|Token|Privilege|SecurityDescriptor|SecurityInfo|Impersonat|'
+NT_ONLY_SECURITY = re.compile(r'AsUser|WithLogon|WithToken|Sid|Acl|Ace(?!ss)|Token|Privilege|SecurityDescriptor|SecurityInfo|Impersonat|'
                               r'AccessCheck|Audit|Lsa|Cred[A-Z]|LookupAccount|Service|SCManager|EventLog|EncryptFile|'
                               r'DecryptFile|FileEncryption|Logon|ExplicitAccess|Trustee|SecurityAccess|'
                               r'Owner|Dacl|Sacl|Mandatory|Saferi?|Authz')
@@ -496,7 +626,7 @@ TYPE_NOTES = {
     'HCOLORSPACE': '颜色空间句柄', 'HGLRC': 'OpenGL 渲染场景句柄', 'HCRYPTPROV': '加密服务提供者句柄',
     'HFILE': '文件句柄', 'HCRYPTKEY': '密钥句柄', 'HCRYPTHASH': '散列对象句柄', 'HPRINTER': '打印机句柄',
     'LPCSTR': '字符串', 'LPSTR': '字符串缓冲区', 'PCSTR': '字符串', 'PSTR': '字符串缓冲区',
-    'BOOL': '布尔值（0 为假，非 0 为真）', 'WINBOOL': '布尔值（0 为假，非 0 为真）', 'BOOLEAN': '布尔值（0 为假，非 0 为真）',
+    'BOOL': '布尔值（0 为假，非 0 为真）', 'BOOLEAN': '布尔值（0 为假，非 0 为真）',
     'DWORD': '32 位无符号整数', 'UINT': '无符号整数', 'ULONG': '32 位无符号整数', 'LONG': '32 位整数', 'INT': '整数',
     'int': '整数', 'WORD': '16 位无符号整数', 'SHORT': '16 位整数', 'BYTE': '字节', 'UCHAR': '字节',
     'COLORREF': 'RGB 颜色值', 'WPARAM': '消息参数（wParam）', 'LPARAM': '32 位参数值（lParam）',
@@ -512,12 +642,19 @@ KIND_NOTES = {
     'wstring': 'Unicode 字符串的地址，用 StrPtr() 传入', 'any': '任意类型数据（按地址传递）',
     'pointer': '指针（按地址传递的 Long 型变量）', 'int64': '64 位整数，按 Currency 传递（VB 中看到的值为实际值÷10000）',
     'packed': '按值传递的小结构，整体作为一个 Long 传递',
+    'address': '地址值，按值传递；不指定时传 0', 'interface': 'COM 接口指针，按值传递',
+    'pidl': '项目标识符列表（PIDL）的地址，按值传递',
 }
+
+
+# MinGW's own spellings of types, as the Windows documentation writes them
+DOC_SPELLING = {'WINBOOL': 'BOOL'}
 
 
 def type_label(ptype):
     names = chain(ptype)
-    return names[0] if names else c_spelling(resolve(ptype))
+    label = names[0] if names else c_spelling(resolve(ptype))
+    return DOC_SPELLING.get(label, label)
 
 
 def c_spelling(t):
@@ -571,6 +708,10 @@ def choose_library(name, libs, header):
     for pattern, lib in HEADER_LIB:
         if re.search(pattern, header) and lib in libs:
             return lib
+    # kernel32 exports some advapi32 functions (CreateProcessAsUser,
+    # OpenThreadToken) only since Windows 8; advapi32 has them everywhere
+    if 'advapi32' in libs:
+        return 'advapi32'
     return min(libs, key=LIB_ORDER.index)
 
 
@@ -632,7 +773,10 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
         if pair is None and sym in handled:
             continue
         unicode_only = False
-        if pair:
+        if pair and sym in ANSI_STUBS:
+            decl = parser.functions.get(pair[1])
+            entry_name, export_name, unicode_only = sym, pair[1], True
+        elif pair:
             decl = parser.functions.get(pair[0])
             entry_name, export_name = sym, pair[0]
         elif sym in aliases:
@@ -667,9 +811,14 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
                 sys.exit('notes: [%s] 参数名 lists %d names for %d parameters'
                          % (entry_name, len(names), len(func.params)))
             func = Func(func.ret, [(n, t) for n, (_, t) in zip(names, func.params)], func.variadic, func.stdcall)
+        # the notes tell which pointers may be null: "ByVal 0&", "空指针"
+        own = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
+        nullable = {name.lower() for name, _ in func.params if name and
+                    any(mark in (own.get(name.lower()) or (shared.get(name.lower(), '') if note else ''))
+                        for mark in NULL_MARKS)}
         try:
             text, params, ret, nbytes = declaration(mapper, entry_name, export_name, LIB_TEXT[lib], func,
-                                                    ansi=bool(pair))
+                                                    ansi=bool(pair) and not unicode_only, nullable=nullable)
         except Rejected as e:
             stats['unmappable'] += 1
             rejects['unmappable'].append('%s (%s)' % (export_name, e))
@@ -727,18 +876,25 @@ def mentions_wide(mapper, func):
 
 
 def merge_hand_entries(entries, path):
-    """Entries written by hand win over generated ones of the same name.
-    Returns the lower-case names merged."""
+    """The sample's own marks on some entries: {"name": ..., "sign": true}
+    bookmarks an entry; "older": true keeps its notes the way entries of the
+    older generation did, in parameter instead of others. Returns the
+    lower-case names marked."""
     names = set()
     if not os.path.exists(path):
         return names
     with open(path, encoding='utf-8') as f:
-        for line in f:
-            if line.strip():
-                e = json.loads(line)
-                e['name'] = e['name'].strip()
-                entries[e['name'].lower()] = e
-                names.add(e['name'].lower())
+        for lineno, line in enumerate(f, 1):
+            if not line.strip():
+                continue
+            mark = json.loads(line)
+            e = entries.get(mark['name'].strip().lower())
+            if e is None or set(mark) - {'name', 'sign', 'older'}:
+                sys.exit('%s:%d: expected the name of an entry, "sign" and "older"' % (path, lineno))
+            e['sign'] = bool(mark.get('sign', False))
+            if mark.get('older'):
+                e.update(returned='', parameter=e['others'], other='', others='')
+            names.add(e['name'].lower())
     return names
 
 
@@ -768,19 +924,16 @@ def main(argv=None):
     entries, stats, missing = build(args.include, args.libdir, notes, find_nm(), log, args.copyright)
     merged_names = merge_hand_entries(entries, args.sample)
     merged = len(merged_names)
-    hand_described = sum(1 for k, e in entries.items() if e.get('explain') and k not in merged_names)
-    overridden = sorted(n for n in notes if n.lower() in merged_names)
+    hand_described = sum(1 for e in entries.values() if e.get('explain'))
     write_jsonl(entries, args.out)
 
     per_lib = {}
     for e in entries.values():
         per_lib[e.get('libsclass')] = per_lib.get(e.get('libsclass'), 0) + 1
-    print('entries: %d (hand entries merged: %d)' % (len(entries), merged))
+    print('entries: %d (marked by %s: %d)' % (len(entries), os.path.basename(args.sample), merged))
     for _, text in LIBRARIES:
         print('  %-14s %5d' % (text, per_lib.get(text, 0)))
-    print('generated entries with a hand-written description: %d' % hand_described)
-    if overridden:
-        print('notes replaced by hand entries of %s: %s' % (os.path.basename(args.sample), ', '.join(overridden)))
+    print('entries with a hand-written description: %d' % hand_described)
     print('dropped: cdecl %(cdecl)d, byte count mismatch %(mismatch)d, unmappable %(unmappable)d; '
           'exports without a header prototype: %(undeclared)d; '
           'prototypes from headers under another licence: %(licence)d' % stats)
@@ -789,7 +942,7 @@ def main(argv=None):
           ', '.join('%s %d' % kv for kv in sorted(stats.get('flags', {}).items())))
     if missing:
         print('notes without a generated entry: %s' % ', '.join(missing))
-    todo = [t for t in stats.get('todo', []) if t[1].lower() not in merged_names]
+    todo = stats.get('todo', [])
     if todo:
         per_lib = {}
         for lib, _, _ in todo:

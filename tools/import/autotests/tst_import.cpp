@@ -209,74 +209,42 @@ private slots:
 
 private:
     QString realFile(const QString &key) const;
-    QString missing(const QString &key) const;
 
     QTemporaryDir m_sources;
     QString m_jet3, m_jet4;
-    QString m_jet3Missing, m_jet4Missing;
 };
 
-// The Debian files are found where their packages put them, or through dpkg.
-static QString packagedFile(const QString &package, const QString &fileName, const QString &known)
+// The Debian files, taken out of their packages into the build's cache by
+// the test access_files (scripts/fetch-access-files.sh), which ctest runs
+// first.
+static QString cachedFile(const QString &fileName)
 {
-    if (QFile::exists(known))
-        return known;
-    QProcess dpkg;
-    dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), package});
-    if (!dpkg.waitForFinished(20000))
-        return {};
-    for (const QString &line : QString::fromUtf8(dpkg.readAllStandardOutput()).split('\n')) {
-        if (line.endsWith(QLatin1Char('/') + fileName) && QFile::exists(line))
-            return line;
-    }
-    return {};
+    return QDir(QStringLiteral(LUMIDEX_ACCESS_FILES)).filePath(fileName);
 }
 
 void TestImport::initTestCase()
 {
     QVERIFY(m_sources.isValid());
     QVERIFY(QFile::exists(QStringLiteral(LUMIDEX_IMPORT_EXE)));
-    const QString gz =
-        packagedFile(QStringLiteral("fp-units-db-3.2.2"), QStringLiteral("testodbc.mdb.gz"),
-                     "/usr/share/doc/fp-units-db/3.2.2/examples/odbc/testodbc.mdb.gz");
-    if (gz.isEmpty()) {
-        m_jet3Missing =
-            "the Jet 3 file testodbc.mdb.gz is missing: apt-get install fp-units-db-3.2.2";
-    } else {
-        QProcess gunzip;
-        gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz});
-        QVERIFY(gunzip.waitForFinished(20000));
-        QCOMPARE(gunzip.exitCode(), 0);
-        m_jet3 = m_sources.filePath(QStringLiteral("testodbc.mdb"));
-        write(m_jet3, gunzip.readAllStandardOutput());
-    }
-    const QString monitor =
-        packagedFile(QStringLiteral("mrtg-contrib"), QStringLiteral("Monitor.mdb"),
-                     "/usr/share/doc/mrtg-contrib/examples/contrib/monitor/Monitor.mdb");
-    if (monitor.isEmpty()) {
-        m_jet4Missing = "the Jet 4 file Monitor.mdb is missing: apt-get install mrtg-contrib";
-    } else {
-        m_jet4 = m_sources.filePath(QStringLiteral("Monitor.mdb"));
-        QVERIFY(QFile::copy(monitor, m_jet4));
-    }
+    const QString gz = cachedFile(QStringLiteral("testodbc.mdb.gz"));
+    const QString monitor = cachedFile(QStringLiteral("Monitor.mdb"));
+    for (const QString &file : {gz, monitor})
+        QVERIFY2(QFile::exists(file),
+                 qPrintable(file + QStringLiteral(" is missing: run ctest -R access_files")));
+    QProcess gunzip;
+    gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz});
+    QVERIFY(gunzip.waitForFinished(20000));
+    QCOMPARE(gunzip.exitCode(), 0);
+    m_jet3 = m_sources.filePath(QStringLiteral("testodbc.mdb"));
+    write(m_jet3, gunzip.readAllStandardOutput());
+    m_jet4 = m_sources.filePath(QStringLiteral("Monitor.mdb"));
+    QVERIFY(QFile::copy(monitor, m_jet4));
 }
 
 QString TestImport::realFile(const QString &key) const
 {
     return key == QLatin1String("jet3") ? m_jet3 : m_jet4;
 }
-
-QString TestImport::missing(const QString &key) const
-{
-    return key == QLatin1String("jet3") ? m_jet3Missing : m_jet4Missing;
-}
-
-// Tests of the packaged files skip with the package to install.
-#define SKIP_WITHOUT(key)                                                                          \
-    do {                                                                                           \
-        if (!missing(key).isEmpty())                                                               \
-            QSKIP(qPrintable(missing(key)));                                                       \
-    } while (false)
 
 void TestImport::realFile_data()
 {
@@ -327,7 +295,6 @@ void TestImport::realFile()
     QFETCH(QList<int>, types);
     QFETCH(int, rows);
     QFETCH(QVariantList, firstRow);
-    SKIP_WITHOUT(file);
 
     MdbReader reader(realFile(file));
     QCOMPARE(reader.formatName(), format);
@@ -357,7 +324,6 @@ void TestImport::smallBindSizeReadsWholeValues()
     QFETCH(QString, file);
     QFETCH(int, bindSize);
     QFETCH(QString, table);
-    SKIP_WITHOUT(file);
     const QString path = realFile(file);
     MdbReader normal(path);
     MdbReader small(path);
@@ -369,7 +335,6 @@ void TestImport::smallBindSizeReadsWholeValues()
 // of the Jet 3 file gets a name in GBK bytes of the same length.
 void TestImport::jet3Charset()
 {
-    SKIP_WITHOUT(QStringLiteral("jet3"));
     const QString original = realFile(QStringLiteral("jet3"));
     const QString chinese = QStringLiteral("函数名称与说明文字!");
     const QByteArray encoded = gbk(chinese);
@@ -433,11 +398,6 @@ void TestImport::refusedSource()
     QFETCH(QString, source);
     QFETCH(QStringList, options);
     QFETCH(QString, message);
-    if (source.endsWith(QLatin1String("cut.mdb")) || source.startsWith(QLatin1String("winfun")))
-        SKIP_WITHOUT(QStringLiteral("jet4"));
-    else if (source.startsWith(QLatin1String("jet")))
-        SKIP_WITHOUT(source.left(4));
-
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString path;
@@ -489,7 +449,6 @@ void TestImport::refusedSource()
 
 void TestImport::existingTargetKept()
 {
-    SKIP_WITHOUT(QStringLiteral("jet4"));
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("目标 #1.mdb"));
     write(target, "keep me");
@@ -519,7 +478,6 @@ void TestImport::winfunTableOfRealFile()
     QFETCH(bool, oldFile);
     QFETCH(QString, explain);
     QFETCH(bool, onOwnPages);
-    SKIP_WITHOUT(QStringLiteral("jet4"));
     const QByteArray winfun =
         winfunFile(contents(realFile(QStringLiteral("jet4"))), Rows::Intact, explain, onOwnPages);
     QVERIFY2(!winfun.isEmpty(), "Monitor.mdb is not laid out as expected");
@@ -589,7 +547,6 @@ void TestImport::winfunTableOfRealFile()
 // 1.0 into an endless loop. A stop signal must still end the import at once.
 void TestImport::stuckSourceCanBeStopped()
 {
-    SKIP_WITHOUT(QStringLiteral("jet4"));
     QTemporaryDir dir;
     QByteArray bytes = contents(realFile(QStringLiteral("jet4")));
     constexpr int Offset = 26 * 4096 + 2353;
@@ -628,10 +585,10 @@ void TestImport::commandLine_data()
     const QString beside = QFileInfo(QStringLiteral(LUMIDEX_IMPORT_EXE)).absolutePath() +
                            QStringLiteral("/lumidex.mdb");
     QTest::newRow("help names the default target") << QStringList{"--help"} << 0 << beside;
-    QTest::newRow("no source") << QStringList() << 2 << "用法";
-    QTest::newRow("unknown option") << QStringList{"--force", "a.mdb"} << 2 << "未知的选项 --force";
+    QTest::newRow("no source") << QStringList() << 2 << "缺少参数 SOURCE.mdb";
+    QTest::newRow("unknown option") << QStringList{"--force", "a.mdb"} << 2 << "未知选项“force”";
     QTest::newRow("charset without name") << QStringList{"a.mdb", "--charset"} << 2 << "--charset";
-    QTest::newRow("three files") << QStringList{"a", "b", "c"} << 2 << "用法";
+    QTest::newRow("three files") << QStringList{"a", "b", "c"} << 2 << "多余的参数 c";
 }
 
 void TestImport::commandLine()
