@@ -7,6 +7,7 @@
 #include "storeerror.h"
 #include "winfuncolumns.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace {
@@ -137,7 +138,17 @@ void DatabaseBuilder::commit()
         // New entries get keys after the ones given here.
         exec(db,
              QStringLiteral("ALTER TABLE winfun ALTER COLUMN id RESTART WITH %1").arg(m_count + 1));
-        PostgresEngine::createIndexes(db);
+        try {
+            PostgresEngine::createIndexes(db);
+        } catch (const StoreError &error) {
+            if (error.nativeCode() != QLatin1String("23505"))
+                throw;
+            // The server keeps names unique; a file need not have.
+            static const QRegularExpression key(QStringLiteral("\\)=\\((.*)\\) "));
+            throw StoreError(QStringLiteral("服务器上的函数名不得重复（ASCII 字母不分大小写），"
+                                            "而 %1 不止一个")
+                                 .arg(key.match(error.message()).captured(1)));
+        }
     }
     if (!db.commit())
         throw StoreError::from(db.lastError());
