@@ -7,29 +7,7 @@
 #include "storeerror.h"
 #include "winfuncolumns.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
-
-namespace {
-// The columns a server's table winfun has of the entry table: all but the
-// bookmark, which lives in a table of its own there.
-QStringList serverColumns()
-{
-    QStringList names = {QStringLiteral("id")};
-    for (const WinfunColumn &column : WinfunColumns::all()) {
-        if (column.written != WinfunColumn::Written::Bookmark)
-            names.append(column.name);
-    }
-    return names;
-}
-
-void exec(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        throw StoreError::from(query.lastError());
-}
-} // namespace
 
 DatabaseBuilder::DatabaseBuilder(const QString &path) : m_handle(QStringLiteral("builder"))
 {
@@ -78,7 +56,8 @@ void DatabaseBuilder::startServer(const DatabaseSettings &target, bool replace)
     if (!db.transaction())
         abandon(db.lastError());
     PostgresEngine::createTables(db, replace);
-    m_copy = std::make_unique<PostgresCopy>(db, QStringLiteral("winfun"), serverColumns());
+    m_copy = std::make_unique<PostgresCopy>(db, QStringLiteral("winfun"),
+                                            PostgresEngine::tableColumns());
 }
 
 DatabaseBuilder::~DatabaseBuilder()
@@ -135,26 +114,11 @@ void DatabaseBuilder::commit()
                 bookmarks.addRow({key});
             bookmarks.finish();
         }
-        // New entries get keys after the ones given here.
-        exec(db,
-             QStringLiteral("ALTER TABLE winfun ALTER COLUMN id RESTART WITH %1").arg(m_count + 1));
-        try {
-            PostgresEngine::createIndexes(db);
-        } catch (const StoreError &error) {
-            if (error.nativeCode() != QLatin1String("23505"))
-                throw;
-            // The server keeps names unique; a file need not have.
-            static const QRegularExpression key(QStringLiteral("\\)=\\((.*)\\) "));
-            throw StoreError(QStringLiteral("服务器上的函数名不得重复（ASCII 字母不分大小写），"
-                                            "而 %1 不止一个")
-                                 .arg(key.match(error.message()).captured(1)));
-        }
+        PostgresEngine::finishTables(db, m_count);
     }
     if (!db.commit())
         throw StoreError::from(db.lastError());
     m_committed = true;
-    // The planner's figures, and the map of the pages whose rows every
-    // transaction sees, which lets the name list come from the index alone.
     if (m_server)
-        exec(db, QStringLiteral("VACUUM ANALYZE winfun"));
+        PostgresEngine::analyze(db);
 }

@@ -70,6 +70,14 @@ QString sqlState(const QString &message)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+// The server as messages name it.
+QString serverName(const DatabaseSettings &settings)
+{
+    return QStringLiteral("%1（端口 %2）")
+        .arg(settings.host.isEmpty() ? QStringLiteral("localhost") : settings.host)
+        .arg(settings.port);
+}
+
 QString firstLine(const QString &text)
 {
     return text.section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -116,10 +124,7 @@ StoreError diagnose(const DatabaseSettings &settings)
         PQfinish(conn);
     }
 
-    const QString where =
-        QStringLiteral("%1（端口 %2）")
-            .arg(settings.host.isEmpty() ? QStringLiteral("localhost") : settings.host)
-            .arg(settings.port);
+    const QString where = serverName(settings);
     const QString code = sqlState(message);
     const auto unavailable = [](const QString &text) {
         return StoreError(text, StoreError::Kind::Unavailable);
@@ -196,10 +201,8 @@ void PostgresEngine::open(ConnectionHandle &handle)
         for (const int column : {0, 1}) {
             if (!query.value(column).toBool())
                 throw StoreError(
-                    QStringLiteral("数据库服务器 %1（端口 %2）上的数据库 %3 中没有表 %4")
-                        .arg(m_settings.host)
-                        .arg(m_settings.port)
-                        .arg(m_settings.name,
+                    QStringLiteral("数据库服务器 %1上的数据库 %2 中没有表 %3")
+                        .arg(serverName(m_settings), m_settings.name,
                              column == 0 ? QStringLiteral("winfun") : QStringLiteral("bookmark")),
                     StoreError::Kind::Unavailable);
         }
@@ -394,11 +397,38 @@ void PostgresEngine::createTables(QSqlDatabase &db, bool replace)
                  .arg(modified.join(QStringLiteral(", "))));
 }
 
-void PostgresEngine::createIndexes(QSqlDatabase &db)
+QStringList PostgresEngine::tableColumns()
 {
-    // Names unique and in order, and the name list read from the index alone.
-    exec(db, QStringLiteral("CREATE UNIQUE INDEX winfun_name ON winfun (lower(name COLLATE \"C\"))"
-                            " INCLUDE (name)"));
+    QStringList names = {QStringLiteral("id")};
+    for (const WinfunColumn &column : WinfunColumns::all()) {
+        if (column.written != WinfunColumn::Written::Bookmark)
+            names.append(column.name);
+    }
+    return names;
+}
+
+void PostgresEngine::finishTables(QSqlDatabase &db, qint64 lastKey)
+{
+    exec(db, QStringLiteral("ALTER TABLE winfun ALTER COLUMN id RESTART WITH %1").arg(lastKey + 1));
+    try {
+        // Names unique and in order, and the name list read from the index
+        // alone.
+        exec(db, QStringLiteral("CREATE UNIQUE INDEX winfun_name ON winfun"
+                                " (lower(name COLLATE \"C\")) INCLUDE (name)"));
+    } catch (const StoreError &error) {
+        if (error.nativeCode() != QLatin1String("23505"))
+            throw;
+        // A file need not have unique names.
+        static const QRegularExpression key(QStringLiteral("\\)=\\((.*)\\) "));
+        throw StoreError(
+            QStringLiteral("服务器上的函数名不得重复（ASCII 字母不分大小写），而 %1 不止一个")
+                .arg(key.match(error.message()).captured(1)));
+    }
     exec(db, QStringLiteral("CREATE INDEX winfun_search ON winfun USING gin (%1 gin_trgm_ops)")
                  .arg(SearchText));
+}
+
+void PostgresEngine::analyze(QSqlDatabase &db)
+{
+    exec(db, QStringLiteral("VACUUM ANALYZE winfun"));
 }

@@ -59,8 +59,17 @@ public:
     // already, unless replace is given: then the old tables go, in the same
     // transaction as the caller's.
     static void createTables(QSqlDatabase &db, bool replace);
-    // The indexes, made once the rows are in.
-    static void createIndexes(QSqlDatabase &db);
+    // The columns of the table winfun on a server: the key, then the entry's
+    // columns but the bookmark.
+    static QStringList tableColumns();
+    // Once the rows are in, with keys up to lastKey: new entries get keys
+    // after it, and the indexes are made. Fails, naming one of them, when
+    // names differ only in the case of ASCII letters.
+    static void finishTables(QSqlDatabase &db, qint64 lastKey);
+    // After the commit: the planner's figures, and the map of the pages
+    // whose rows every transaction sees, which lets the name list come from
+    // the index alone.
+    static void analyze(QSqlDatabase &db);
 
     // Text as lower(text COLLATE "C") gives it: ASCII letters folded.
     static QString folded(const QString &text);
