@@ -2,21 +2,25 @@
 // databases of 30,000 and 1,000,000 entries, each beside its floor (the same
 // work done the cheapest way, with the SQLite C API or the standard library)
 // measured in the same run, as one table row per figure: figure, program,
-// floor, ratio (program ÷ floor) and goal. It measures; it fails nothing.
+// floor, ratio (program ÷ floor) and goal; with --server, on a PostgreSQL
+// server too, its floors through libpq. It measures; it fails nothing.
 //
-//   lumidex-bench [--cache DIR] [--seed N] [--sizes 30000,1000000]
+//   lumidex-bench [--cache DIR] [--seed N] [--sizes 30000,1000000] [--server]
 //
 // Generated databases are kept in DIR (default: the temporary folder) and reused.
 
 #include "application.h"
 #include "commandline.h"
 #include "connectionhandle.h"
+#include "databasesettings.h"
 #include "functionstore.h"
 #include "namelistmodel.h"
+#include "postgresengine.h"
 #include "sortedlistbox.h"
 #include "sqliteengine.h"
 #include "sqlitehandle.h"
 #include "syntheticdatabase.h"
+#include "syntheticserver.h"
 #include "tform1.h"
 
 #include <QAbstractButton>
@@ -34,6 +38,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -193,6 +198,58 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// The floor's own connection to a server, through libpq alone.
+class RawServer
+{
+public:
+    explicit RawServer(const DatabaseSettings &settings)
+    {
+        const QByteArray conninfo = QStringLiteral("host='%1' port=%2 dbname='%3' user='%4'")
+                                        .arg(settings.host)
+                                        .arg(settings.port)
+                                        .arg(settings.name, settings.user)
+                                        .toUtf8();
+        m_conn = PQconnectdb(conninfo.constData());
+    }
+    ~RawServer() { PQfinish(m_conn); }
+
+    // The first column of every row, as UTF-8.
+    std::vector<std::string> texts(const char *sql, const std::vector<std::string> &params = {})
+    {
+        std::vector<std::string> out;
+        std::vector<const char *> values;
+        for (const std::string &param : params)
+            values.push_back(param.c_str());
+        PGresult *result = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(),
+                                        nullptr, nullptr, 0);
+        if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+            const int rows = PQntuples(result);
+            out.reserve(std::size_t(rows));
+            for (int row = 0; row < rows; ++row)
+                out.emplace_back(PQgetvalue(result, row, 0),
+                                 std::size_t(PQgetlength(result, row, 0)));
+        } else if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            printLine(QStringLiteral("floor: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+        }
+        PQclear(result);
+        return out;
+    }
+
+    // Every value of the first column into one buffer, with the end of
+    // each.
+    std::size_t intoBuffer(const char *sql, std::string *buffer, std::vector<quint32> *ends)
+    {
+        for (const std::string &text : texts(sql)) {
+            buffer->append(text);
+            ends->push_back(quint32(buffer->size()));
+        }
+        return ends->size();
+    }
+
+private:
+    PGconn *m_conn;
+};
+
 template <typename T> T *child(QObject *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QLatin1String(name));
@@ -211,6 +268,17 @@ qint64 residentKilobytes()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// The cheapest read of every name into one buffer: through the C API from
+// the file, through libpq from the server that lumidex.ini in dir names.
+void readNamesInto(const QString &dir, std::string *buffer, std::vector<quint32> *ends)
+{
+    const DatabaseSettings settings = DatabaseSettings::read(dir, dir);
+    if (settings.isServer())
+        RawServer(settings).intoBuffer("SELECT name FROM winfun", buffer, ends);
+    else
+        RawDatabase(databasePath(dir)).intoBuffer("SELECT name FROM winfun", buffer, ends);
 }
 
 // Shows the widget and handles events until it has painted.
@@ -250,7 +318,7 @@ int childMain(const QString &mode, const QString &dir)
         showPainted(&window);
         std::string buffer;
         std::vector<quint32> ends;
-        RawDatabase(databasePath(dir)).intoBuffer("SELECT name FROM winfun", &buffer, &ends);
+        readNamesInto(dir, &buffer, &ends);
         return ends.empty() ? 1 : 0;
     }
     TForm1 form(dir);
@@ -280,6 +348,8 @@ struct Run
 {
     QString dir;
     int size;
+    // On a server: the database that lumidex.ini in dir names.
+    std::optional<DatabaseSettings> server;
 };
 
 // What a size's figures leave for the comparison across sizes.
@@ -369,7 +439,7 @@ void Bench::readAllNames(const Run &run)
 {
     m_names.clear();
     m_ends.clear();
-    RawDatabase(databasePath(run.dir)).intoBuffer("SELECT name FROM winfun", &m_names, &m_ends);
+    readNamesInto(run.dir, &m_names, &m_ends);
 }
 
 // (2) Type-ahead: FindInIndex as the handler runs it, the lookup and the
@@ -490,6 +560,27 @@ std::vector<std::string> plainScan(RawDatabase &db, const QString &keyword,
     return db.texts(sql.toUtf8().constData(), textParams, intParams);
 }
 
+// The search's conditions on a server, read as the engine compares: ASCII
+// letters folded, "\\" an ordinary character.
+std::vector<std::string> serverScan(RawServer &db, const QString &keyword,
+                                    const std::optional<QString> &library,
+                                    const std::optional<int> &category)
+{
+    QString sql = QStringLiteral(
+        "SELECT name FROM winfun WHERE (lower(name COLLATE \"C\") LIKE $1"
+        " OR lower(\"explain\" COLLATE \"C\") LIKE $1 OR lower(other COLLATE \"C\") LIKE $1"
+        " OR lower(others COLLATE \"C\") LIKE $1)");
+    QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    std::vector<std::string> params = {PostgresEngine::folded(pattern).toStdString()};
+    if (library) {
+        sql += QStringLiteral(" AND lower(libsclass COLLATE \"C\") = $2 AND class = $3");
+        params.push_back(library->toStdString());
+        params.push_back(std::to_string(*category));
+    }
+    return db.texts(sql.toUtf8().constData(), params);
+}
+
 // The keys the program's own search statement finds, through the C API: the
 // same narrowed query without the program around it.
 std::vector<qint64> narrowedKeys(sqlite3 *db, const Statement &statement)
@@ -550,11 +641,22 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
     auto *categories = child<QComboBox>(&form, "ComboBox2");
     auto *button = child<QPushButton>(&form, "Button3");
     auto *results = child<SortedListBox>(&form, "ListBox2");
-    // The plain scan as it ran before there was any index.
-    RawDatabase scanDb(databasePath(olderCopy(run, SearchIndex::Kind::None)));
+    // The plain scan as it ran before there was any index; on a server the
+    // search's conditions read by a sequential scan, no index asked, which
+    // is there the floor too.
+    std::optional<RawDatabase> scanDb;
+    std::optional<RawServer> scanServer;
     ConnectionHandle handle(QStringLiteral("bench-floor"));
     SqliteEngine engine(databasePath(run.dir));
-    engine.open(handle);
+    if (run.server) {
+        scanServer.emplace(*run.server);
+        for (const char *setting : {"SET enable_indexscan = off", "SET enable_bitmapscan = off",
+                                    "SET enable_indexonlyscan = off"})
+            scanServer->texts(setting);
+    } else {
+        scanDb.emplace(databasePath(olderCopy(run, SearchIndex::Kind::None)));
+        engine.open(handle);
+    }
     const QString library = QStringLiteral("kernel32");
     const int category = 12;
 
@@ -576,12 +678,19 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
             3, 7, 1.0);
 
         std::vector<std::string> found;
-        const double scan = timeMedian([&] { found = plainScan(scanDb, c.keyword, lib, cat); }, 1,
-                                       print ? 3 : 1, 1.0);
-        const QList<Statement> narrowed =
-            engine.keyStatements(handle.database(), {c.keyword, lib, cat});
-        const double floor = timeMedian(
-            [&] { narrowedQuery(sqliteHandle(handle.database()), narrowed); }, 3, 7, 1.0);
+        const double scan = timeMedian(
+            [&] {
+                found = run.server ? serverScan(*scanServer, c.keyword, lib, cat)
+                                   : plainScan(*scanDb, c.keyword, lib, cat);
+            },
+            1, print ? 3 : 1, 1.0);
+        double floor = scan;
+        if (!run.server) {
+            const QList<Statement> narrowed =
+                engine.keyStatements(handle.database(), {c.keyword, lib, cat});
+            floor = timeMedian([&] { narrowedQuery(sqliteHandle(handle.database()), narrowed); }, 3,
+                               7, 1.0);
+        }
 
         // The same names, in the list's order.
         QStringList expected;
@@ -686,7 +795,7 @@ QString olderCopy(const Run &run, SearchIndex::Kind kind)
 void Bench::olderFiles(const Run &run, const QList<SearchCase> &cases)
 {
     for (const auto kind : {SearchIndex::Kind::None, SearchIndex::Kind::Trigram}) {
-        const Run older{olderCopy(run, kind), run.size};
+        const Run older{olderCopy(run, kind), run.size, std::nullopt};
         TForm1 form(older.dir);
         auto *edit = child<QLineEdit>(&form, "Edit2");
         auto *button = child<QPushButton>(&form, "Button3");
@@ -792,11 +901,14 @@ EntryTimes Bench::entries(const Run &run)
 
     // The saved entries go again, so that later runs find the same table.
     {
-        FunctionStore store(run.dir, QString());
-        store.OpenStore();
-        RawDatabase raw(databasePath(run.dir));
-        raw.texts("DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'");
+        const char *removeSaved = "DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'";
+        if (run.server)
+            RawServer(*run.server).texts(removeSaved);
+        else
+            RawDatabase(databasePath(run.dir)).texts(removeSaved);
         // The index takes the removal at once, not during the next run.
+        FunctionStore store(DatabaseSettings::read(run.dir, run.dir));
+        store.OpenStore();
         store.SearchNames(QStringLiteral("zz"), std::nullopt, std::nullopt);
     }
 
@@ -896,6 +1008,9 @@ int main(int argc, char *argv[])
     commandLine.addOption({QStringLiteral("sizes"),
                            QStringLiteral("数据库的条目数，以逗号分隔，由小到大。"),
                            QStringLiteral("LIST"), QStringLiteral("30000,1000000")});
+    commandLine.addOption(
+        {QStringLiteral("server"), QStringLiteral("也在 PostgreSQL 服务器上测同样的各项（下限用 "
+                                                  "libpq）；服务器的数据也保存在缓存文件夹中。")});
     // The children that measure one start-up of the window or of its floor,
     // and the memory of one window.
     const QStringList children = {QStringLiteral("resident"), QStringLiteral("startup-program"),
@@ -929,7 +1044,7 @@ int main(int argc, char *argv[])
     const QString emptyDir = SyntheticDatabase::prepare(cacheDir, seed, 0);
     std::vector<Run> runs;
     for (const int size : sizes)
-        runs.push_back({SyntheticDatabase::prepare(cacheDir, seed, size), size});
+        runs.push_back({SyntheticDatabase::prepare(cacheDir, seed, size), size, std::nullopt});
     printLine(QStringLiteral("databases ready in %1 (seed %2, cache %3)")
                   .arg(formatTime(secondsSince(generateStart)))
                   .arg(seed)
@@ -1026,37 +1141,64 @@ int main(int argc, char *argv[])
     }
 
     Bench bench(app.applicationFilePath(), emptyDir);
-    std::vector<EntryTimes> entryTimes;
-    for (const Run &run : runs) {
-        const auto runStart = Clock::now();
-        printLine(QStringLiteral("\n%1 entries (%2 MB)\n")
-                      .arg(run.size)
-                      .arg(QFileInfo(databasePath(run.dir)).size() / 1e6, 0, 'f', 0));
-        printHeader();
-        bench.startup(run);
-        bench.typeAhead(run);
-        bench.searches(run, named, mix);
-        bench.olderFiles(run, {{"Window", false}, {phrase.left(3), false}, {"W", false}});
-        entryTimes.push_back(bench.entries(run));
-        bench.memory(run);
-        bench.indexSize(run);
-        printLine(QStringLiteral("\n(this size took %1)").arg(formatTime(secondsSince(runStart))));
-    }
+    // Every figure for each size, on the file or on the server.
+    const auto measure = [&](const std::vector<Run> &measured) {
+        std::vector<EntryTimes> entryTimes;
+        for (const Run &run : measured) {
+            const auto runStart = Clock::now();
+            if (run.server)
+                printLine(QStringLiteral("\n%1 entries on PostgreSQL (%2)\n")
+                              .arg(run.size)
+                              .arg(run.server->name));
+            else
+                printLine(QStringLiteral("\n%1 entries (%2 MB)\n")
+                              .arg(run.size)
+                              .arg(QFileInfo(databasePath(run.dir)).size() / 1e6, 0, 'f', 0));
+            printHeader();
+            bench.startup(run);
+            bench.typeAhead(run);
+            bench.searches(run, named, mix);
+            if (!run.server)
+                bench.olderFiles(run, {{"Window", false}, {phrase.left(3), false}, {"W", false}});
+            entryTimes.push_back(bench.entries(run));
+            bench.memory(run);
+            if (!run.server)
+                bench.indexSize(run);
+            printLine(
+                QStringLiteral("\n(this size took %1)").arg(formatTime(secondsSince(runStart))));
+        }
 
-    printLine(QStringLiteral("\none entry, %1 entries against %2\n")
-                  .arg(sizes.last())
-                  .arg(sizes.first()));
-    printHeader();
-    const EntryTimes &large = entryTimes.back(), &small = entryTimes.front();
-    const auto compare = [](const QString &label, double at, double against, double goal) {
-        printTimes(label, at, against,
-                   QStringLiteral("<= %1x: %2").arg(goal, 0, 'f', 1).arg(met(at <= goal * against)),
-                   QStringLiteral("floor: the same at the smallest size"));
+        printLine(QStringLiteral("\none entry, %1 entries against %2\n")
+                      .arg(sizes.last())
+                      .arg(sizes.first()));
+        printHeader();
+        const EntryTimes &large = entryTimes.back(), &small = entryTimes.front();
+        const auto compare = [](const QString &label, double at, double against, double goal) {
+            printTimes(
+                label, at, against,
+                QStringLiteral("<= %1x: %2").arg(goal, 0, 'f', 1).arg(met(at <= goal * against)),
+                QStringLiteral("floor: the same at the smallest size"));
+        };
+        compare(QStringLiteral("show an entry (Button1)"), large.show, small.show, 1.2);
+        compare(QStringLiteral("save a new entry (Button7, confirmed)"), large.save, small.save,
+                1.2);
+        compare(QStringLiteral("bookmark an entry (Button6)"), large.bookmark, small.bookmark, 1.2);
+        compare(QStringLiteral("the saved name into ListBox1"), large.listInsert, small.listInsert,
+                1.2);
     };
-    compare(QStringLiteral("show an entry (Button1)"), large.show, small.show, 1.2);
-    compare(QStringLiteral("save a new entry (Button7, confirmed)"), large.save, small.save, 1.2);
-    compare(QStringLiteral("bookmark an entry (Button6)"), large.bookmark, small.bookmark, 1.2);
-    compare(QStringLiteral("the saved name into ListBox1"), large.listInsert, small.listInsert,
-            1.2);
+    measure(runs);
+
+    if (commandLine.isSet(QStringLiteral("server"))) {
+        const auto serverStart = Clock::now();
+        SyntheticServer server(cacheDir);
+        std::vector<Run> serverRuns;
+        for (const Run &run : runs)
+            serverRuns.push_back({server.prepare(run.dir, seed, run.size), run.size,
+                                  server.settings(seed, run.size)});
+        printLine(QStringLiteral("\nPostgreSQL databases ready in %1 (%2)")
+                      .arg(formatTime(secondsSince(serverStart)))
+                      .arg(SyntheticServer::serverSettings().join(QStringLiteral(", "))));
+        measure(serverRuns);
+    }
     return 0;
 }

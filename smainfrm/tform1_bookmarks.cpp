@@ -5,6 +5,7 @@
 #include "ui_tform1.h"
 
 #include "functionstore.h"
+#include "storeerror.h"
 #include "text.h"
 
 void TForm1::Button6Click()
@@ -13,8 +14,14 @@ void TForm1::Button6Click()
     if (name.isEmpty())
         return;
     // Nothing to do when no entry has the name or it is listed already.
-    if (!m_store->SetBookmark(name))
-        return;
+    try {
+        if (!m_store->SetBookmark(name))
+            return;
+    } catch (const StoreError &error) {
+        if (refused(error))
+            return;
+        throw;
+    }
     m_ui->ListBox3->addItem(name);
     m_ui->Button5->setEnabled(true);
     setStatus(QStringLiteral("当前书签已添加"));
@@ -25,7 +32,13 @@ void TForm1::Button4Click()
     const int row = m_ui->ListBox3->itemIndex();
     if (row < 0)
         return;
-    m_store->ClearBookmark(m_ui->ListBox3->item(row));
+    try {
+        m_store->ClearBookmark(m_ui->ListBox3->item(row));
+    } catch (const StoreError &error) {
+        if (refused(error))
+            return;
+        throw;
+    }
     m_ui->ListBox3->deleteItem(row);
     setStatus(QStringLiteral("当前书签已删除"));
 }

@@ -12,6 +12,10 @@ class QSqlDatabase;
 
 // The store in an SQLite database file: how the file is opened, its schema
 // with the keyword search index, and the statements that are SQLite's own.
+// The bookmark is the column sign of each entry. Names compare without
+// regard to the letter case of ASCII letters (the columns name and libsclass
+// are COLLATE NOCASE), and so does LIKE; "%" and "_" are LIKE's wildcards,
+// and there is no escape character.
 class SqliteEngine : public StorageEngine
 {
 public:
@@ -30,6 +34,16 @@ public:
     // The statements whose row keys, found in all of them, are the search's
     // result, in the order the search runs them.
     QList<Statement> keyStatements(QSqlDatabase &db, const SearchFilter &filter);
+    Statement allNames() const override;
+    Statement bookmarkedNames() const override;
+    Statement entriesNamed(const QString &name) const override;
+    Statement allEntries() const override;
+    Statement noEntry() const override;
+    Statement setBookmark(const QVariant &key, const QString &name) const override;
+    Statement clearBookmark(const QString &name) const override;
+    QString sameValue(const QString &column, const QString &placeholder) const override;
+    QString versionColumn() const override { return {}; }
+    StoreError refine(const StoreError &error, bool) const override { return error; }
 
     // Creates a new database file with the schema of the function table and
     // the search index; fails when the file exists already. The connection

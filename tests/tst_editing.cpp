@@ -748,9 +748,8 @@ void TestEditing::storeFails()
         typeNewEntry(f, QStringLiteral("NewFunc"));
     else
         type(f.child("Memo4"), QStringLiteral(" 改"));
-    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON winfun "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
-                .arg(adding ? QStringLiteral("INSERT") : QStringLiteral("UPDATE")));
+    db.refuseWrites(adding ? TestDatabase::Write::NewEntry : TestDatabase::Write::Modification,
+                    QStringLiteral("refused by the test"));
     const QString status = f.status();
     const QStringList typed = detail(f);
     const QStringList index = listItems(f, "ListBox1");
@@ -772,7 +771,7 @@ void TestEditing::storeFails()
     // A failed save keeps add mode, so that the entry can be saved again.
     QCOMPARE(modeOf(f), adding ? QStringLiteral("add") : QStringLiteral("browse"));
 
-    db.exec("DROP TRIGGER refuse");
+    db.allowWrites();
     f.click(adding ? "Button7" : "Button8");
     QCOMPARE(boxes.count(), 3);
     QCOMPARE(f.status(),

@@ -63,6 +63,16 @@ ImportJob::ImportJob(const QString &target, bool replace) : m_target(target), m_
         m_target = info.canonicalFilePath();
 }
 
+ImportJob::ImportJob(const DatabaseSettings &server, bool replace)
+    : m_server(server), m_replace(replace)
+{
+}
+
+QString ImportJob::targetName() const
+{
+    return m_server ? m_server->describe() : m_target;
+}
+
 bool ImportJob::removeFileInProgress()
 {
     if (!inProgressSet)
@@ -74,6 +84,9 @@ bool ImportJob::removeFileInProgress()
 
 void ImportJob::checkTarget() const
 {
+    // A server's tables are checked as the import begins to write.
+    if (m_server)
+        return;
     const QFileInfo info(m_target);
     if (info.isDir())
         throw ImportError(QStringLiteral("目标 %1 是文件夹。").arg(m_target));
@@ -132,6 +145,20 @@ ImportSummary ImportJob::run(TableReader &reader,
     // Finding the table comes before anything is written.
     EntryImporter importer(reader);
     const qint64 total = importer.sourceRowCount();
+    const auto report = [&](qint64 done) {
+        if (progress)
+            progress(done, total);
+    };
+    if (m_server) {
+        try {
+            DatabaseBuilder builder(*m_server, m_replace);
+            importer.run(builder, report);
+            builder.commit();
+        } catch (const StoreError &e) {
+            throw ImportError(QStringLiteral("无法写入服务器上的数据库：%1").arg(e.message()));
+        }
+        return importer.summary();
+    }
     const QString written = newFileName();
     setInProgress(written);
     // Whatever stops the import (a failure, the progress callback) leaves no
@@ -145,10 +172,7 @@ ImportSummary ImportJob::run(TableReader &reader,
     try {
         {
             DatabaseBuilder builder(written);
-            importer.run(builder, [&](qint64 done) {
-                if (progress)
-                    progress(done, total);
-            });
+            importer.run(builder, report);
             builder.commit();
         }
         if (m_replace && QFileInfo::exists(m_target))

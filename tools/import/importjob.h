@@ -1,8 +1,10 @@
 #pragma once
 
+#include "databasesettings.h"
 #include "importsummary.h"
 
 #include <functional>
+#include <optional>
 #include <QString>
 
 class TableReader;
@@ -15,6 +17,12 @@ class ImportJob
 {
 public:
     ImportJob(const QString &target, bool replace);
+    // Imports into the database on a server instead, in one transaction: a
+    // table winfun there is replaced only when replace is given.
+    ImportJob(const DatabaseSettings &server, bool replace);
+
+    // The target, for messages: the file, or the server's database.
+    QString targetName() const;
 
     // Throws ImportError when the target cannot be written: it exists and may
     // not be replaced, it is a folder, or its folder is missing.
@@ -36,5 +44,6 @@ private:
     void moveIntoPlace(const QString &written) const;
 
     QString m_target;
+    std::optional<DatabaseSettings> m_server;
     bool m_replace;
 };
