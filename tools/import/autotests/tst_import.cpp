@@ -11,6 +11,7 @@
 #include "jet4editor.h"
 #include "mdbreader.h"
 #include "tablereader.h"
+#include "winfunaccessfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -124,8 +125,6 @@ const QStringList AllColumns = {"name",    "libsclass", "class",  "win95",    "w
                                 "explain", "declare",   "others", "returned", "parameter",
                                 "other",   "recode",    "sign"};
 
-const QString WinfunExplain = QStringLiteral("获取设备场景。\r\n第二行\r\n");
-
 // Far longer than libmdb's buffer for a value, and than ours.
 QString longExplain()
 {
@@ -135,50 +134,6 @@ QString longExplain()
     return text;
 }
 
-enum class Rows
-{
-    Intact,
-    Destroyed,
-    CutOff
-};
-
-// Monitor.mdb turned into a winfun table of one entry, optionally with the
-// pages of its rows damaged; empty when the file is not as expected.
-QByteArray winfunFile(const QByteArray &monitor, Rows rows = Rows::Intact,
-                      const QString &explain = WinfunExplain, bool explainOnOwnPages = false)
-{
-    Jet4Editor editor(monitor);
-    const int definition = editor.tableDefinitionPage(QStringLiteral("EMail_Address"));
-    const bool edited =
-        definition > 0 &&
-        editor.replaceValue(2, QStringLiteral("Monitor_Authenticate"),
-                            Jet4Editor::ucs2(QStringLiteral("winfun"))) &&
-        editor.replaceValue(definition, QStringLiteral("nobody@sunnyline.co.za"),
-                            Jet4Editor::ucs2(QStringLiteral("消息框函数"))) &&
-        // Two text columns become memos: one with a text, one empty.
-        editor.setColumnType(definition, QStringLiteral("Comment"), 0x0c) &&
-        editor.setColumnType(definition, QStringLiteral("LinePassword"), 0x0c) &&
-        editor.replaceValue(definition, QStringLiteral("12345678"),
-                            Jet4Editor::inlineMemo(QString())) &&
-        editor.replaceValue(
-            definition,
-            QStringLiteral("Example Circuit Added For Monitor Example To Potential New Clients"),
-            explainOnOwnPages ? editor.pagedMemo(explain) : Jet4Editor::inlineMemo(explain)) &&
-        editor.renameColumns(definition, {{"EMail_Address", "name"},
-                                          {"LinePassword", "others"},
-                                          {"Comment", "explain"},
-                                          {"LineNumber", "class"},
-                                          {"LineSpeed", "libsclass"},
-                                          {"Graph_Day", "sign"},
-                                          {"Graph_Week", "win95"},
-                                          {"Graph_EMail", "winnt"},
-                                          {"Graph_Month", "Declare"},
-                                          {"LastVisit", "recode"}});
-    if (!edited ||
-        (rows != Rows::Intact && editor.damageRows(definition, rows == Rows::CutOff) == 0))
-        return {};
-    return editor.file();
-}
 } // namespace
 
 class TestImport : public QObject
@@ -417,9 +372,10 @@ void TestImport::refusedSource()
             write(path, contents(realFile(QStringLiteral("jet3")))
                             .replace("FPdev", gbk(QStringLiteral("函数s"))));
         else if (source.startsWith(QLatin1String("winfun")))
-            write(path, winfunFile(contents(realFile(QStringLiteral("jet4"))),
-                                   source.contains(QLatin1String("cut")) ? Rows::CutOff
-                                                                         : Rows::Destroyed));
+            write(path, WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
+                                               source.contains(QLatin1String("cut"))
+                                                   ? WinfunAccessFile::Rows::CutOff
+                                                   : WinfunAccessFile::Rows::Destroyed));
     }
     const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
     const QStringList before = entries(dir.path());
@@ -467,7 +423,8 @@ void TestImport::winfunTableOfRealFile_data()
     QTest::addColumn<QString>("explain");
     QTest::addColumn<bool>("onOwnPages"); // or in the row
 
-    QTest::newRow("new target, memo in its row") << false << WinfunExplain << false;
+    QTest::newRow("new target, memo in its row")
+        << false << WinfunAccessFile::defaultExplain() << false;
     QTest::newRow("replacing a target, memo on pages of its own") << true << longExplain() << true;
 }
 
@@ -479,7 +436,8 @@ void TestImport::winfunTableOfRealFile()
     QFETCH(QString, explain);
     QFETCH(bool, onOwnPages);
     const QByteArray winfun =
-        winfunFile(contents(realFile(QStringLiteral("jet4"))), Rows::Intact, explain, onOwnPages);
+        WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
+                               WinfunAccessFile::Rows::Intact, explain, onOwnPages);
     QVERIFY2(!winfun.isEmpty(), "Monitor.mdb is not laid out as expected");
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("来源 #1.mdb"));
