@@ -525,13 +525,14 @@ void TestFunctionStore::exactCharacters_data()
     QTest::newRow("lone high surrogate")
         << QStringLiteral("lone") + QChar(0xD800) + QStringLiteral("high")
         << QStringLiteral("lone") + lost + QStringLiteral("high");
-    QTest::newRow("lone low surrogate")
-        << u"a"_qs + QChar(0xDC00) + u"b"_qs << u"a"_qs + lost + u"b"_qs;
-    QTest::newRow("high surrogate at the end") << u"end"_qs + QChar(0xDBFF) << u"end"_qs + lost;
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b")
+                                        << QStringLiteral("a") + lost + QStringLiteral("b");
+    QTest::newRow("high surrogate at the end")
+        << QStringLiteral("end") + QChar(0xDBFF) << QStringLiteral("end") + lost;
     QTest::newRow("two highs, one low")
         << units({0xD800, 0xD800, 0xDC00, u'x'}) << lost + QStringLiteral("\U00010000x");
     QTest::newRow("pair reversed")
-        << units({0xDC00, 0xD800, u'z'}) << QString(lost) + lost + u"z"_qs;
+        << units({0xDC00, 0xD800, u'z'}) << QString(lost) + lost + QStringLiteral("z");
     const QString awkward = QStringLiteral("a\u00A0b\rc\nd\u2028e\u2029f\t g  \U0001F600");
     QTest::newRow("awkward but well formed") << awkward << awkward;
 }

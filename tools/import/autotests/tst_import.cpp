@@ -340,6 +340,8 @@ void TestImport::refusedSource_data()
         << "winfun-destroyed.mdb" << QStringList() << "读到 0 行，应有 1 行";
     QTest::newRow("damaged: rows of winfun cut off")
         << "winfun-cut.mdb" << QStringList() << "读到 0 行，应有 1 行";
+    QTest::newRow("damaged: the last page of a memo cut off")
+        << "winfun-memo-cut.mdb" << QStringList() << "表 winfun 第 1 行的列 explain";
     QTest::newRow("missing file") << "missing.mdb" << QStringList() << "找不到文件";
     QTest::newRow("folder") << "folder" << QStringList() << "是文件夹";
     QTest::newRow("unknown charset")
@@ -371,6 +373,10 @@ void TestImport::refusedSource()
         else if (source == QLatin1String("jet3-gbk.mdb"))
             write(path, contents(realFile(QStringLiteral("jet3")))
                             .replace("FPdev", gbk(QStringLiteral("函数s"))));
+        else if (source == QLatin1String("winfun-memo-cut.mdb"))
+            write(path, WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
+                                               WinfunAccessFile::Rows::Intact, longExplain(), true)
+                            .chopped(4096));
         else if (source.startsWith(QLatin1String("winfun")))
             write(path, WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
                                                source.contains(QLatin1String("cut"))
@@ -420,12 +426,25 @@ void TestImport::existingTargetKept()
 void TestImport::winfunTableOfRealFile_data()
 {
     QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<QString>("name"); // a text column, at most five characters
     QTest::addColumn<QString>("explain");
     QTest::addColumn<bool>("onOwnPages"); // or in the row
 
+    const QString name = QStringLiteral("消息框函数");
+    const QString withNul = QStringLiteral("前") + QChar(0) + QStringLiteral("后");
     QTest::newRow("new target, memo in its row")
-        << false << WinfunAccessFile::defaultExplain() << false;
-    QTest::newRow("replacing a target, memo on pages of its own") << true << longExplain() << true;
+        << false << name << WinfunAccessFile::defaultExplain() << false;
+    QTest::newRow("replacing a target, memo on pages of its own")
+        << true << name << longExplain() << true;
+    // libmdb's own copy of a value ends at a NUL.
+    QTest::newRow("NUL characters in a text and a memo")
+        << false << QStringLiteral("消\0框") << withNul.repeated(3) << false;
+    QTest::newRow("NUL characters in a memo on pages of its own")
+        << false << name << withNul.repeated(2000) << true;
+    // libmdb 1.0 gives a memo of 16 MiB or more as an empty text.
+    QTest::newRow("memo of 16 MiB")
+        << false << name
+        << QStringLiteral("0123456789abcdef").repeated(1 << 19) + QStringLiteral("末尾") << true;
 }
 
 // The whole way through the command, on a Jet 4 file turned into a winfun
@@ -433,12 +452,18 @@ void TestImport::winfunTableOfRealFile_data()
 void TestImport::winfunTableOfRealFile()
 {
     QFETCH(bool, oldFile);
+    QFETCH(QString, name);
     QFETCH(QString, explain);
     QFETCH(bool, onOwnPages);
-    const QByteArray winfun =
-        WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
-                               WinfunAccessFile::Rows::Intact, explain, onOwnPages);
+    QByteArray winfun = WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
+                                               WinfunAccessFile::Rows::Intact, explain, onOwnPages);
     QVERIFY2(!winfun.isEmpty(), "Monitor.mdb is not laid out as expected");
+    if (name != QStringLiteral("消息框函数")) {
+        Jet4Editor editor(winfun);
+        QVERIFY(editor.replaceValue(editor.tableDefinitionPage(QStringLiteral("libsclass")),
+                                    QStringLiteral("消息框函数"), Jet4Editor::ucs2(name)));
+        winfun = editor.file();
+    }
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("来源 #1.mdb"));
     write(source, winfun);
@@ -455,7 +480,8 @@ void TestImport::winfunTableOfRealFile()
         reader.openTable(QStringLiteral("winfun"));
         QVariantHash row;
         QVERIFY(reader.readRow(row));
-        QCOMPARE(row.value(QStringLiteral("explain")), QVariant(explain));
+        QCOMPARE(row.value(QStringLiteral("name")), QVariant(name));
+        QVERIFY(row.value(QStringLiteral("explain")) == QVariant(explain));
         QVERIFY(!row.value(QStringLiteral("others")).isNull());
         QCOMPARE(row.value(QStringLiteral("others")), QVariant(QString()));
     }
@@ -486,10 +512,10 @@ void TestImport::winfunTableOfRealFile()
         QVERIFY(query.exec(QStringLiteral("SELECT %1, typeof(class), typeof(others) FROM winfun")
                                .arg(quoted.join(", "))));
         QVERIFY(query.next());
-        const QVariantList expected = {
-            "消息框函数", "33600", 1234567890LL, "Yes",      "No",       explain,
-            "Yes",        "",      QVariant(),   QVariant(), QVariant(), "2000-06-17 20:36:24",
-            1LL};
+        const QVariantList expected = {name,       "33600",    1234567890LL, "Yes",
+                                       "No",       explain,    "Yes",        "",
+                                       QVariant(), QVariant(), QVariant(),   "2000-06-17 20:36:24",
+                                       1LL};
         for (int c = 0; c < AllColumns.size(); ++c) {
             if (expected.at(c).isValid())
                 QVERIFY2(query.value(c) == expected.at(c), qPrintable(AllColumns.at(c)));
