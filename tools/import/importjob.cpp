@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +84,18 @@ void ImportJob::checkTarget() const
                 .arg(m_target));
     if (!info.absoluteDir().exists())
         throw ImportError(QStringLiteral("目标文件夹 %1 不存在。").arg(info.absolutePath()));
+}
+
+void ImportJob::checkSource(const QString &source) const
+{
+    struct stat read = {}, written = {};
+    if (stat(QFile::encodeName(source).constData(), &read) != 0 ||
+        stat(QFile::encodeName(m_target).constData(), &written) != 0)
+        return;
+    if (read.st_dev == written.st_dev && read.st_ino == written.st_ino)
+        throw ImportError(
+            QStringLiteral("源文件 %1 与目标文件 %2 是同一个文件，未作改动。请另给一个目标文件。")
+                .arg(source, m_target));
 }
 
 // A fresh name in the target's folder, so the final rename stays within one

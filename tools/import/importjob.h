@@ -19,6 +19,9 @@ public:
     // Throws ImportError when the target cannot be written: it exists and may
     // not be replaced, it is a folder, or its folder is missing.
     void checkTarget() const;
+    // Throws ImportError when source is the target under any name (a link,
+    // another path): replacing the target would replace the file being read.
+    void checkSource(const QString &source) const;
 
     // progress(rowsDone, rowsInSource) is called after each row; it may
     // throw ImportError to stop. On any failure the target is as before and

@@ -10,6 +10,7 @@
 #include "importjob.h"
 #include "jet4editor.h"
 #include "mdbreader.h"
+#include "readerprocess.h"
 #include "tablereader.h"
 #include "winfunaccessfile.h"
 
@@ -88,7 +89,7 @@ QStringList entries(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QList<QVariantList> readAll(MdbReader &reader, const QString &table)
+QList<QVariantList> readAll(TableReader &reader, const QString &table)
 {
     reader.openTable(table);
     QList<QVariantList> rows;
@@ -125,6 +126,28 @@ const QStringList AllColumns = {"name",    "libsclass", "class",  "win95",    "w
                                 "explain", "declare",   "others", "returned", "parameter",
                                 "other",   "recode",    "sign"};
 
+// One byte in Monitor.mdb's catalog (in its property data) sends libmdb 1.0
+// into an endless loop that takes about 60 MB a second.
+QByteArray loopingMonitor(QByteArray monitor)
+{
+    constexpr int Offset = 26 * 4096 + 2353;
+    if (monitor.size() <= Offset || monitor.at(Offset) != 0)
+        return {};
+    monitor[Offset] = 116;
+    return monitor;
+}
+
+// One byte in the long values of testodbc.mdb's catalog makes libmdb 1.0
+// read past its buffer and crash.
+QByteArray crashingJet3(QByteArray testodbc)
+{
+    constexpr int Offset = 20 * 2048 + 1777;
+    if (testodbc.size() <= Offset || testodbc.at(Offset) != 0)
+        return {};
+    testodbc[Offset] = 16;
+    return testodbc;
+}
+
 // Far longer than libmdb's buffer for a value, and than ours.
 QString longExplain()
 {
@@ -151,6 +174,10 @@ private slots:
     void refusedSource();
     void existingTargetKept();
     void stuckSourceCanBeStopped();
+    void supervisedReader_data();
+    void supervisedReader();
+    void sameFileRefused_data();
+    void sameFileRefused();
     void winfunTableOfRealFile_data();
     void winfunTableOfRealFile();
     void commandLine_data();
@@ -272,6 +299,17 @@ void TestImport::realFile()
     }
     // Reading again starts from the first row.
     QCOMPARE(readAll(reader, table), all);
+
+    // The importer reads the same through its reading process.
+    ReaderProcess process(QStringLiteral(LUMIDEX_IMPORT_EXE), realFile(file),
+                          QString::fromLatin1(MdbReader::DefaultJet3Charset),
+                          ReaderProcess::Limits::forFile(QFileInfo(realFile(file)).size()));
+    QCOMPARE(process.formatName(), format);
+    QCOMPARE(process.tableNames(), QStringList{table});
+    QCOMPARE(readAll(process, table), all);
+    QCOMPARE(process.columnNames(), columns);
+    QCOMPARE(process.rowCount(), rows);
+    QCOMPARE(readAll(process, table), all);
 }
 
 void TestImport::smallBindSizeReadsWholeValues()
@@ -346,6 +384,8 @@ void TestImport::refusedSource_data()
     QTest::newRow("folder") << "folder" << QStringList() << "是文件夹";
     QTest::newRow("unknown charset")
         << "jet3" << QStringList{"--charset", "NO-SUCH-CHARSET"} << "未知的字符集";
+    QTest::newRow("damaged: libmdb crashes on it")
+        << "jet3-crash.mdb" << QStringList() << "已损坏：读取它的进程因信号 11";
 }
 
 // Every refusal writes nothing: not without a target, and not over an
@@ -373,6 +413,8 @@ void TestImport::refusedSource()
         else if (source == QLatin1String("jet3-gbk.mdb"))
             write(path, contents(realFile(QStringLiteral("jet3")))
                             .replace("FPdev", gbk(QStringLiteral("函数s"))));
+        else if (source == QLatin1String("jet3-crash.mdb"))
+            write(path, crashingJet3(contents(realFile(QStringLiteral("jet3")))));
         else if (source == QLatin1String("winfun-memo-cut.mdb"))
             write(path, WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
                                                WinfunAccessFile::Rows::Intact, longExplain(), true)
@@ -527,15 +569,12 @@ void TestImport::winfunTableOfRealFile()
     QSqlDatabase::removeDatabase(QStringLiteral("real"));
 }
 
-// One byte in the property data of Monitor.mdb's catalog sends libmdb
-// 1.0 into an endless loop. A stop signal must still end the import at once.
+// A stop signal ends the import at once, also while libmdb is looping.
 void TestImport::stuckSourceCanBeStopped()
 {
     QTemporaryDir dir;
-    QByteArray bytes = contents(realFile(QStringLiteral("jet4")));
-    constexpr int Offset = 26 * 4096 + 2353;
-    QVERIFY(bytes.size() > Offset && bytes.at(Offset) == 0);
-    bytes[Offset] = 116;
+    const QByteArray bytes = loopingMonitor(contents(realFile(QStringLiteral("jet4"))));
+    QVERIFY(!bytes.isEmpty());
     const QString source = dir.filePath(QStringLiteral("stuck.mdb"));
     write(source, bytes);
     const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
@@ -545,19 +584,92 @@ void TestImport::stuckSourceCanBeStopped()
     process.start(QStringLiteral(LUMIDEX_IMPORT_EXE),
                   {QStringLiteral("--replace"), source, target});
     QVERIFY(process.waitForStarted());
-    // A libmdb that finishes by itself must fail the file; one that loops
-    // is stopped.
-    if (!process.waitForFinished(1000)) {
-        process.terminate();
-        QVERIFY(process.waitForFinished(5000));
-        QVERIFY2(
-            QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("已中断")),
-            "no message");
-    }
+    QVERIFY(!process.waitForFinished(1000));
+    process.terminate();
+    QVERIFY(process.waitForFinished(5000));
+    QVERIFY2(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("已中断")),
+             "no message");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(contents(target), QByteArray("the older database"));
     QCOMPARE(entries(dir.path()), (QStringList{"lumidex.mdb", "stuck.mdb"}));
+}
+
+void TestImport::supervisedReader_data()
+{
+    QTest::addColumn<QString>("file"); // "looping" or "crashing"
+    QTest::addColumn<qint64>("memoryMiB");
+    QTest::addColumn<int>("cpuSeconds");
+    QTest::addColumn<int>("silenceMs");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("endless loop: memory")
+        << "looping" << 160LL << 60 << 60000 << "内存超过了上限 160 MB";
+    QTest::newRow("endless loop: CPU time")
+        << "looping" << 8192LL << 1 << 60000 << "用尽了 1 秒的 CPU 时间";
+    QTest::newRow("endless loop: silence") << "looping" << 8192LL << 60 << 500 << "0.5 秒没有进展";
+    QTest::newRow("crash") << "crashing" << 8192LL << 60 << 60000 << "因信号 11";
+}
+
+// libmdb loops, eats memory or crashes on some damaged files: the reading
+// process is stopped by whichever limit it reaches first, and says so.
+void TestImport::supervisedReader()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, memoryMiB);
+    QFETCH(int, cpuSeconds);
+    QFETCH(int, silenceMs);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QByteArray bytes = file == QLatin1String("looping")
+                                 ? loopingMonitor(contents(realFile(QStringLiteral("jet4"))))
+                                 : crashingJet3(contents(realFile(QStringLiteral("jet3"))));
+    QVERIFY(!bytes.isEmpty());
+    const QString source = dir.filePath(QStringLiteral("damaged.mdb"));
+    write(source, bytes);
+    const ReaderProcess::Limits limits = {memoryMiB * 1024 * 1024, cpuSeconds, silenceMs};
+    try {
+        ReaderProcess reader(QStringLiteral(LUMIDEX_IMPORT_EXE), source,
+                             QString::fromLatin1(MdbReader::DefaultJet3Charset), limits);
+        QFAIL("the damaged file was opened");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("源文件 %1 已损坏").arg(source)) &&
+                     e.message().contains(message),
+                 qPrintable(e.message()));
+    }
+}
+
+void TestImport::sameFileRefused_data()
+{
+    QTest::addColumn<QString>("target"); // in the folder of the source, source.mdb
+
+    QTest::newRow("the same name") << "source.mdb";
+    QTest::newRow("another path") << "sub/../source.mdb";
+    QTest::newRow("a link to it") << "link.mdb";
+    QTest::newRow("a hard link") << "hard.mdb";
+}
+
+// With --replace, the same file as source and target would replace the
+// user's Access file by the new database.
+void TestImport::sameFileRefused()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.mdb"));
+    QVERIFY(QFile::copy(realFile(QStringLiteral("jet4")), source));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("link.mdb"))));
+    QVERIFY(::link(QFile::encodeName(source).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("hard.mdb"))).constData()) == 0);
+    const QByteArray before = contents(source);
+    const QStringList listed = entries(dir.path());
+
+    const Run run = runImport({QStringLiteral("--replace"), source, dir.filePath(target)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("是同一个文件")), qPrintable(run.err));
+    QCOMPARE(contents(source), before);
+    QCOMPARE(entries(dir.path()), listed);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.mdb"))).isSymLink());
 }
 
 void TestImport::commandLine_data()
