@@ -9,8 +9,9 @@ class TableReader;
 
 // Imports into a database file without ever leaving a half-written one: the
 // new database is written to a hidden file beside the target and moved onto
-// the target's name only after its transaction has committed. An existing
-// target is kept unless replacing was asked for.
+// the target's name only after its transaction has committed
+// (ReplacementFile), which also removes what a killed import on the same
+// target left. An existing target is kept unless replacing was asked for.
 class ImportJob
 {
 public:
@@ -35,9 +36,6 @@ public:
     static bool removeFileInProgress();
 
 private:
-    QString newFileName() const;
-    void moveIntoPlace(const QString &written) const;
-
     QString m_target;
     bool m_replace;
 };

@@ -902,8 +902,8 @@ void TestImport::fileInProgressRemovable()
     QVERIFY(!ImportJob::removeFileInProgress());
     try {
         job.run(reader, [&](qint64, qint64) {
-            // The target, the new file and its journal.
-            QCOMPARE(entries(dir.path()).size(), 3);
+            // The target, the new file, its journal and the run's lock.
+            QCOMPARE(entries(dir.path()).size(), 4);
             QVERIFY(ImportJob::removeFileInProgress());
             QCOMPARE(entries(dir.path()), QStringList{"lumidex.mdb"});
             throw ImportError(QStringLiteral("stopped"));
