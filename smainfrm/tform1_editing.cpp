@@ -15,6 +15,11 @@ QString TForm1::declarationTemplate()
            QStringLiteral("   申明中函数名和库名是必填项");
 }
 
+namespace {
+// As long as a name edit takes by default.
+constexpr int MaxNewNameLength = 32767;
+} // namespace
+
 bool TForm1::inAddMode() const
 {
     // The mode is not kept anywhere else.
@@ -100,6 +105,14 @@ bool TForm1::ValidateEntry()
     const QString name = Text::trimmed(m_ui->Edit4->text());
     if (name.isEmpty()) {
         MessageDialogs::information(this, QStringLiteral("\n系统提示:函数名为空，函数名是必填项"));
+        return false;
+    }
+
+    if (!m_ui->Edit4->isReadOnly() && name.size() > MaxNewNameLength) {
+        MessageDialogs::information(
+            this, QStringLiteral("\n系统提示:函数名过长（%1 个字符），函数名最多 %2 个字符")
+                      .arg(name.size())
+                      .arg(MaxNewNameLength));
         return false;
     }
 

@@ -56,10 +56,10 @@ void DbQuery::open(const Statement &statement)
     m_state = State::Browsing;
 }
 
-void DbQuery::execSql(const Statement &statement)
+int DbQuery::execSql(const Statement &statement)
 {
     close();
-    statement.run(m_connection.ensureOpen());
+    return statement.run(m_connection.ensureOpen()).numRowsAffected();
 }
 
 DbField DbQuery::fieldByName(const QString &name)

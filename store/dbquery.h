@@ -37,8 +37,8 @@ public:
     // The rest of the result is not kept, so that no statement stays open on
     // the file and holds its lock while the user reads.
     void open(const Statement &statement);
-    // Runs a statement that returns no rows.
-    void execSql(const Statement &statement);
+    // Runs a statement that returns no rows; the number of rows it changed.
+    int execSql(const Statement &statement);
     // Discards the result, and a row being inserted or edited.
     void close();
 

@@ -215,8 +215,8 @@ bool FunctionStore::SetBookmark(const QString &name)
     return true;
 }
 
-void FunctionStore::ClearBookmark(const QString &name)
+int FunctionStore::ClearBookmark(const QString &name)
 {
-    ADOQuery2->execSql({QStringLiteral("UPDATE winfun SET sign=0 WHERE name=:name"),
-                        {{QStringLiteral(":name"), name}}});
+    return ADOQuery2->execSql({QStringLiteral("UPDATE winfun SET sign=0 WHERE name=:name"),
+                               {{QStringLiteral(":name"), name}}});
 }

@@ -198,6 +198,88 @@ void TestFaults::changedWhileConfirming()
     }
 }
 
+// The entry of a bookmark to set or remove cannot be found: another program
+// removed it, or its stored name is not the text the window lists (bytes
+// that are not UTF-8). Each says so, and the list keeps what is flagged.
+void TestFaults::bookmarkNotFound_data()
+{
+    QTest::addColumn<QString>("change");        // by another program, after the window opened
+    QTest::addColumn<QString>("command");       // "add" with the entry shown, or "remove"
+    QTest::addColumn<QString>("entry");         // the entry, found in its list by this prefix
+    QTest::addColumn<QString>("message");       // empty: no box, the status line says it
+    QTest::addColumn<QStringList>("bookmarks"); // listed afterwards
+    QTest::addColumn<int>("flagged");           // entries flagged afterwards
+
+    const QString odd = QStringLiteral("Bad");
+    QTest::newRow("shown entry removed, add")
+        << "DELETE FROM winfun WHERE name='Beta'"
+        << "add"
+        << "Beta"
+        << "书签未能添加，数据库中找不到函数“Beta”" << QStringList{"Alpha", "Bad\uFFFD"} << 2;
+    QTest::newRow("shown name not UTF-8, add")
+        << ""
+        << "add" << odd << "书签未能添加" << QStringList{"Alpha", "Bad\uFFFD"} << 2;
+    QTest::newRow("listed name not UTF-8, remove")
+        << ""
+        << "remove" << odd << "书签未能删除" << QStringList{"Alpha", "Bad\uFFFD"} << 2;
+    // Gone with its entry, the bookmark is gone: the item goes, as always.
+    QTest::newRow("listed entry removed, remove") << "DELETE FROM winfun WHERE name='Alpha'"
+                                                  << "remove"
+                                                  << "Alpha"
+                                                  << "" << QStringList{"Bad\uFFFD"} << 1;
+}
+
+void TestFaults::bookmarkNotFound()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, command);
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    QFETCH(QStringList, bookmarks);
+    QFETCH(int, flagged);
+    const QString group = beginCase(QStringLiteral("bookmark not found"),
+                                    {QStringLiteral("reported"), QStringLiteral("list wrong")});
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
+    {
+        DatabaseProbe probe(path);
+        QVERIFY(probe.exec(QStringLiteral("INSERT INTO winfun (name, sign) VALUES "
+                                          "(CAST(X'426164FF' AS TEXT), 1)")));
+    }
+    BoxAnswerer boxes;
+    WindowDriver driver(db.directory());
+    const QStringList listed =
+        command == QLatin1String("add") ? driver.indexNames() : driver.bookmarkNames();
+    const auto found = std::find_if(listed.cbegin(), listed.cend(),
+                                    [&](const QString &n) { return n.startsWith(entry); });
+    QVERIFY(found != listed.cend());
+    if (command == QLatin1String("add"))
+        QVERIFY(driver.showFromIndex(*found));
+    DatabaseProbe probe(path);
+    if (!change.isEmpty())
+        QVERIFY2(probe.exec(change), qPrintable(probe.lastError()));
+    const QString status = driver.status();
+
+    if (command == QLatin1String("add"))
+        driver.addBookmark();
+    else
+        QVERIFY(driver.removeBookmark(*found));
+    if (message.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(driver.status(), QStringLiteral("当前书签已删除"));
+    } else {
+        const bool reported = boxes.count() == 1 && boxes.last().text.contains(message);
+        QVERIFY2(reported, qPrintable(boxes.count() ? boxes.last().text : QString()));
+        tally().add(group, QStringLiteral("reported"));
+        QCOMPARE(driver.status(), status);
+    }
+    const bool wrong =
+        driver.bookmarkNames() != bookmarks ||
+        probe.value(QStringLiteral("SELECT count(*) FROM winfun WHERE sign")).toInt() != flagged;
+    tally().add(group, QStringLiteral("list wrong"), wrong);
+    QVERIFY(!wrong);
+}
+
 // ---------------------------------------------------------------------------
 // Another program's write lock
 

@@ -27,6 +27,8 @@ private slots:
     void fileGoneMeanwhile();
     void changedWhileConfirming_data();
     void changedWhileConfirming();
+    void bookmarkNotFound_data();
+    void bookmarkNotFound();
     void awkwardPaths_data();
     void awkwardPaths();
     void writeLock_data();
@@ -41,6 +43,7 @@ private slots:
     void hostileTextsInStore_data();
     void hostileTextsInStore();
     void foreignBytes();
+    void longNames();
     void passwordNeverShown();
     void cleanupTestCase();
 };

@@ -11,6 +11,8 @@
 #include "windowdriver.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,4 +257,64 @@ void TestFaults::foreignBytes()
 
     tally().add(group, QStringLiteral("tried"), tried);
     tally().add(group, QStringLiteral("bytes kept"), unchanged);
+}
+
+// Names longer than a line edit takes by default (32,767 characters): shown,
+// bookmarked and modified whole; a new one that long refused with a message
+// rather than cut.
+void TestFaults::longNames()
+{
+    const QString group = beginCase(QStringLiteral("long names"),
+                                    {QStringLiteral("whole"), QStringLiteral("refused")});
+    const QString stored = QStringLiteral("Long") + QString(40000, u'x');
+    const QString declaration = QStringLiteral("Declare Function %1 Lib \"user32\" ()");
+    TestDatabase db({fixtureEntry(stored, {{QStringLiteral("declare"), declaration.arg(stored)}})});
+    const QString path = db.path();
+    BoxAnswerer boxes;
+    WindowDriver driver(db.directory());
+    DatabaseProbe probe(path);
+
+    QVERIFY(driver.showFromIndex(stored));
+    QCOMPARE(driver.fields().name, stored);
+    QCOMPARE(driver.fields().explain, QStringLiteral("说明 ") + stored);
+    driver.addBookmark();
+    QCOMPARE(driver.bookmarkNames(), QStringList{stored});
+    driver.child<QPlainTextEdit>(QStringLiteral("Memo4"))->setPlainText(QStringLiteral("改过"));
+    driver.modify();
+    QCOMPARE(driver.status(), QStringLiteral("当前函数已被修改"));
+    QVERIFY(driver.removeBookmark(stored));
+    QCOMPARE(boxes.count(), 1); // the confirmation
+    const auto rows = probe.rows(QStringLiteral("SELECT name, \"explain\", sign FROM winfun"));
+    const bool whole = rows.size() == 1 && rows.first().value("name").toString() == stored &&
+                       rows.first().value("explain").toString() == QStringLiteral("改过") &&
+                       rows.first().value("sign").toInt() == 0;
+    tally().add(group, QStringLiteral("whole"), whole);
+    QVERIFY(whole);
+
+    // A new name of one character more than the edit's default limit is
+    // refused; one of the limit itself is saved.
+    for (const int length : {32768, 32767}) {
+        // Pasted, as no one types that much.
+        const QString name = QStringLiteral("长") + QString(length - 1, u'N');
+        WindowDriver::Fields fields = WindowDriver::entry(name);
+        driver.startAdd();
+        driver.fill(fields);
+        QCOMPARE(driver.fields().name, name);
+        const int count = boxes.count();
+        driver.save();
+        if (length == 32768) {
+            const bool refused = boxes.count() == count + 1 &&
+                                 boxes.last().text.contains(QStringLiteral("函数名过长")) &&
+                                 driver.inAddMode();
+            tally().add(group, QStringLiteral("refused"), refused);
+            QVERIFY2(refused, qPrintable(boxes.last().text.left(100)));
+            driver.child<QPushButton>(QStringLiteral("Button8"))->click(); // cancel
+        } else {
+            QCOMPARE(driver.status(), QStringLiteral("当前函数已保存"));
+        }
+    }
+    QCOMPARE(
+        probe.value(QStringLiteral("SELECT max(length(name)) FROM winfun WHERE name LIKE '长%'"))
+            .toInt(),
+        32767);
 }
