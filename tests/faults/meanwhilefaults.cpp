@@ -71,32 +71,45 @@ void TestFaults::schemaChangedMeanwhile()
     tally().add(group, QStringLiteral("shown or reported"));
 }
 
-// The file is removed, or replaced by another, while the window is open.
-// A write must not go to the vanished file, where it would be lost, and must
-// not touch the file now under that name.
+// The file is removed, or replaced by another (as an import with --replace
+// does), while the window is open. Nothing may go to the vanished file,
+// where it would be lost, nor touch the file now under that name; the user
+// hears what happened, before any confirmation is asked, and keeps what was
+// typed.
 void TestFaults::fileGoneMeanwhile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("moved away") << "moved";
-    QTest::newRow("removed") << "removed";
-    QTest::newRow("replaced") << "replaced";
+    QTest::addColumn<FaultAction>("action");
+    QTest::newRow("moved away, save") << "moved" << FaultAction::Save;
+    QTest::newRow("removed, save") << "removed" << FaultAction::Save;
+    QTest::newRow("replaced, save") << "replaced" << FaultAction::Save;
+    QTest::newRow("replaced, modify") << "replaced" << FaultAction::Modify;
+    QTest::newRow("replaced, bookmark") << "replaced" << FaultAction::Bookmark;
+    QTest::newRow("replaced, remove bookmark") << "replaced" << FaultAction::Unbookmark;
+    QTest::newRow("replaced, show") << "replaced" << FaultAction::Show;
+    QTest::newRow("removed, search") << "removed" << FaultAction::Search;
 }
 
 void TestFaults::fileGoneMeanwhile()
 {
     QFETCH(QString, how);
+    QFETCH(FaultAction, action);
     const QString group =
         beginCase(QStringLiteral("file gone"),
                   {QStringLiteral("reported"), QStringLiteral("written to a vanished file"),
-                   QStringLiteral("replacement touched")});
+                   QStringLiteral("replacement touched"), QStringLiteral("window changed")});
 
     TestDatabase db(twoEntries());
     const QString path = db.path();
     BoxAnswerer boxes;
     WindowDriver driver(db.directory());
-    driver.startAdd();
-    driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
-    const auto typed = driver.fields();
+    QVERIFY(FaultActions::prepare(driver, action));
+    const auto state = FaultActions::stateOf(driver);
+    QList<QVariantHash> before;
+    {
+        DatabaseProbe probe(path);
+        before = probe.snapshot();
+    }
 
     if (how == QLatin1String("removed"))
         QVERIFY(QFile::remove(path));
@@ -107,20 +120,23 @@ void TestFaults::fileGoneMeanwhile()
         TestDatabase::build(path, {fixtureEntry(QStringLiteral("Other"))});
         replacement = readBytes(path);
     }
-    driver.save();
-    const auto shown = boxes.boxes();
-    const bool reported = shown.size() == 2 && shown.last().title == Title;
-    QVERIFY2(reported, qPrintable(shown.last().text));
-    std::printf("  %s: %s\n", QTest::currentDataTag(), qPrintable(shown.last().text));
+    const int count = boxes.count();
+    QVERIFY(FaultActions::perform(driver, action));
+    const auto shown = boxes.since(count);
+    const bool reported = shown.size() == 1 && shown.last().title == Title &&
+                          shown.last().text.contains(QStringLiteral("已被替换或删除"));
+    QVERIFY2(reported, qPrintable(shown.isEmpty() ? QString() : shown.last().text));
     tally().add(group, QStringLiteral("reported"));
-    QCOMPARE(driver.fields(), typed);
-    QVERIFY(driver.inAddMode());
-    QVERIFY(!driver.indexNames().contains(QStringLiteral("Gamma")));
+    // Showing has put the name into the detail area and emptied the status
+    // line before it asks the store, as it always does.
+    const bool changed = action != FaultAction::Show && !(FaultActions::stateOf(driver) == state);
+    tally().add(group, QStringLiteral("window changed"), changed);
+    QVERIFY(!changed);
 
     bool lost = false;
     if (how != QLatin1String("removed")) {
-        DatabaseProbe old(path + QStringLiteral(".old"));
-        lost = old.value(QStringLiteral("SELECT count(*) FROM winfun")).toInt() != 2;
+        DatabaseProbe probe(path + QStringLiteral(".old"));
+        lost = probe.snapshot() != before;
     }
     tally().add(group, QStringLiteral("written to a vanished file"), lost);
     QVERIFY(!lost);
