@@ -315,7 +315,10 @@ def main():
         args.importer or os.path.join(args.build, "bin", "lumidex-import"))
     work = os.path.abspath(args.out or os.path.join(tempfile.gettempdir(),
                                                     f"lumidex-corpus-{args.seed}"))
-    os.makedirs(os.path.join(work, "logs"), exist_ok=True)
+    # What an earlier run kept would be taken for this one's.
+    for folder in ("logs", "kept"):
+        shutil.rmtree(os.path.join(work, folder), ignore_errors=True)
+    os.makedirs(os.path.join(work, "logs"))
     files = seed_files(os.path.abspath(args.build), work)
     sound = sound_descriptions(args.importer, files, work)
     names = args.only or [f"{source}.{n:04d}" for source in files for n in range(args.per_file)]

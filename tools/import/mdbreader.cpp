@@ -86,7 +86,9 @@ private:
 
 QString damaged(const QString &path, const QString &what)
 {
-    return QStringLiteral("无法读取 %1 的%2：文件可能已损坏。").arg(path, what);
+    return QStringLiteral("无法读取 %1 的%2：文件可能已损坏。"
+                          "可先用 Access 的“压缩和修复数据库”修复该文件，再导入。")
+        .arg(path, what);
 }
 
 } // namespace

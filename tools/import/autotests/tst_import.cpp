@@ -5,6 +5,7 @@
 // and one of the files is edited into a winfun table (Jet4Editor) for the
 // whole way through the command.
 
+#include "damagedaccessfile.h"
 #include "entryimporter.h"
 #include "importerror.h"
 #include "importjob.h"
@@ -125,28 +126,6 @@ Run runImport(const QStringList &args)
 const QStringList AllColumns = {"name",    "libsclass", "class",  "win95",    "winnt",
                                 "explain", "declare",   "others", "returned", "parameter",
                                 "other",   "recode",    "sign"};
-
-// One byte in Monitor.mdb's catalog (in its property data) sends libmdb 1.0
-// into an endless loop that takes about 60 MB a second.
-QByteArray loopingMonitor(QByteArray monitor)
-{
-    constexpr int Offset = 26 * 4096 + 2353;
-    if (monitor.size() <= Offset || monitor.at(Offset) != 0)
-        return {};
-    monitor[Offset] = 116;
-    return monitor;
-}
-
-// One byte in the long values of testodbc.mdb's catalog makes libmdb 1.0
-// read past its buffer and crash.
-QByteArray crashingJet3(QByteArray testodbc)
-{
-    constexpr int Offset = 20 * 2048 + 1777;
-    if (testodbc.size() <= Offset || testodbc.at(Offset) != 0)
-        return {};
-    testodbc[Offset] = 16;
-    return testodbc;
-}
 
 // Far longer than libmdb's buffer for a value, and than ours.
 QString longExplain()
@@ -414,11 +393,12 @@ void TestImport::refusedSource()
             write(path, contents(realFile(QStringLiteral("jet3")))
                             .replace("FPdev", gbk(QStringLiteral("函数s"))));
         else if (source == QLatin1String("jet3-crash.mdb"))
-            write(path, crashingJet3(contents(realFile(QStringLiteral("jet3")))));
+            write(path,
+                  DamagedAccessFile::crashingCatalog(contents(realFile(QStringLiteral("jet3")))));
         else if (source == QLatin1String("winfun-memo-cut.mdb"))
-            write(path, WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
-                                               WinfunAccessFile::Rows::Intact, longExplain(), true)
-                            .chopped(4096));
+            write(path, DamagedAccessFile::memoCutOff(WinfunAccessFile::make(
+                            contents(realFile(QStringLiteral("jet4"))),
+                            WinfunAccessFile::Rows::Intact, longExplain(), true)));
         else if (source.startsWith(QLatin1String("winfun")))
             write(path, WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
                                                source.contains(QLatin1String("cut"))
@@ -573,7 +553,8 @@ void TestImport::winfunTableOfRealFile()
 void TestImport::stuckSourceCanBeStopped()
 {
     QTemporaryDir dir;
-    const QByteArray bytes = loopingMonitor(contents(realFile(QStringLiteral("jet4"))));
+    const QByteArray bytes =
+        DamagedAccessFile::loopingCatalog(contents(realFile(QStringLiteral("jet4"))));
     QVERIFY(!bytes.isEmpty());
     const QString source = dir.filePath(QStringLiteral("stuck.mdb"));
     write(source, bytes);
@@ -621,9 +602,10 @@ void TestImport::supervisedReader()
     QFETCH(int, silenceMs);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QByteArray bytes = file == QLatin1String("looping")
-                                 ? loopingMonitor(contents(realFile(QStringLiteral("jet4"))))
-                                 : crashingJet3(contents(realFile(QStringLiteral("jet3"))));
+    const QByteArray bytes =
+        file == QLatin1String("looping")
+            ? DamagedAccessFile::loopingCatalog(contents(realFile(QStringLiteral("jet4"))))
+            : DamagedAccessFile::crashingCatalog(contents(realFile(QStringLiteral("jet3"))));
     QVERIFY(!bytes.isEmpty());
     const QString source = dir.filePath(QStringLiteral("damaged.mdb"));
     write(source, bytes);

@@ -1,0 +1,49 @@
+#include "damagedaccessfile.h"
+
+namespace {
+
+QByteArray setByte(QByteArray file, int offset, char from, char to)
+{
+    if (file.size() <= offset || file.at(offset) != from)
+        return {};
+    file[offset] = to;
+    return file;
+}
+
+constexpr int Jet4Page = 4096;
+
+// The pages of long values that WinfunAccessFile puts after Monitor.mdb's
+// 27 pages.
+constexpr int FirstMemoPage = 27;
+
+} // namespace
+
+namespace DamagedAccessFile {
+
+QByteArray loopingCatalog(QByteArray monitor)
+{
+    return setByte(monitor, 26 * Jet4Page + 2353, 0, 116);
+}
+
+QByteArray crashingCatalog(QByteArray testodbc)
+{
+    return setByte(testodbc, 20 * 2048 + 1777, 0, 16);
+}
+
+QByteArray memoCutOff(const QByteArray &winfun)
+{
+    if (winfun.size() < (FirstMemoPage + 2) * Jet4Page)
+        return {};
+    return winfun.chopped(Jet4Page);
+}
+
+QByteArray memoPageBlanked(QByteArray winfun)
+{
+    const int page = FirstMemoPage + 1;
+    if (winfun.size() < (page + 2) * Jet4Page || winfun.mid(page * Jet4Page + 4, 4) != "LVAL")
+        return {};
+    winfun.replace(page * Jet4Page, Jet4Page, QByteArray(Jet4Page, '\0'));
+    return winfun;
+}
+
+} // namespace DamagedAccessFile
