@@ -247,7 +247,9 @@ void ReaderProcess::ended()
                               .arg(QString::fromLocal8Bit(strsignal(signal))) +
                           repairAdvice());
     }
-    throw ImportError(QStringLiteral("读取源文件 %1 的进程意外结束（退出码 %2）。")
+    // A sanitizer's report on libmdb ends it so, among others.
+    throw ImportError(QStringLiteral("源文件 %1 可能已损坏：读取它的进程意外结束（退出码 %2）。")
                           .arg(m_source)
-                          .arg(m_process.exitCode()));
+                          .arg(m_process.exitCode()) +
+                      repairAdvice());
 }
