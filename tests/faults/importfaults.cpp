@@ -61,6 +61,12 @@ void TestFaults::damagedAccessFiles_data()
                                         << "第 1 行的列 explain";
     QTest::newRow("memo page blanked") << DamagedAccessFile::memoPageBlanked(winfunPaged) << ""
                                        << "第 1 行的列 explain";
+    QTest::newRow("page of the rows cut in half")
+        << DamagedAccessFile::rowsPageCutInHalf(WinfunAccessFile::make(monitor)) << ""
+        << "在文件末尾之后";
+    QTest::newRow("column of an unknown type")
+        << DamagedAccessFile::unknownColumnType(WinfunAccessFile::make(monitor)) << ""
+        << "第 1 行的列 explain";
     QTest::newRow("memo of 16 MiB")
         << WinfunAccessFile::make(monitor, WinfunAccessFile::Rows::Intact, huge, true) << huge
         << "";

@@ -173,6 +173,9 @@ def compared(imported, sound):
     """How the descriptions of an import compare with the sound file's."""
     if sound is None or imported == sound:
         return "as in the sound file"
+    if len(imported) == len(sound) and any(a is None and b is not None
+                                           for a, b in zip(imported, sound)):
+        return "a description lost"
     if len(imported) == len(sound) and all(
             a is not None and b is not None and len(a) < len(b) and b.startswith(a)
             for a, b in zip(imported, sound) if a != b):
@@ -200,8 +203,8 @@ def classify(run, folder, source, target, sound):
         except sqlite3.Error as e:
             return "unclear", f"exit 0, target unreadable: {e}"
         if rows and intact and count == int(rows.group(1)) and not leftover:
-            # A damaged byte inside a text changes it; a text cut short
-            # without a word is what an import must not do.
+            # A damaged byte inside a text changes it; a text cut short or
+            # lost without a word is what an import must not do.
             return "imported whole", compared(texts, sound)
         return "unclear", f"exit 0, {count} rows, summary {rows and rows.group(1)}, intact {intact}, leftover {leftover}"
     if code == 1:

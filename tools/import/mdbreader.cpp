@@ -272,6 +272,14 @@ bool MdbReader::readRow(QVariantHash &row)
                                                    .arg(d->table->num_rows)));
         return false;
     }
+    // libmdb hands out a page past the end of the file as the page it read
+    // before: the row would be a copy of some other bytes.
+    if (d->table->cur_phys_pg >= d->fileSize / size_t(d->mdb->fmt->pg_size))
+        throw ImportError(
+            damaged(d->path, QStringLiteral("表 %1 (第 %2 行所在的页 %3 在文件末尾之后)")
+                                 .arg(d->tableName)
+                                 .arg(d->rowsRead + 1)
+                                 .arg(d->table->cur_phys_pg)));
     ++d->rowsRead;
     row.clear();
     for (Private::Column &c : d->columns)
@@ -383,8 +391,14 @@ QVariant MdbReader::Private::value(Column &c)
     // libmdb gives a null value as an empty text. A memo that is present but
     // empty still has its header in the row, so it is told apart; a text
     // counts by what the row holds, which may be a NUL character alone.
+    // A column of a type libmdb does not know (a damaged definition) comes
+    // as the bytes the row holds, which no text or number column takes: its
+    // value is refused rather than lost.
+    const bool known = (col->col_type >= MDB_BOOL && col->col_type <= MDB_MEMO) ||
+                       col->col_type == MDB_REPID || col->col_type == MDB_NUMERIC ||
+                       col->col_type == MDB_COMPLEX;
     const bool textual = col->col_type == MDB_TEXT || col->col_type == MDB_MEMO;
-    const bool present = textual ? col->cur_value_len > 0 : c.length > 0;
+    const bool present = textual || !known ? col->cur_value_len > 0 : c.length > 0;
     if (!present)
         return QVariant();
     switch (col->col_type) {
@@ -412,7 +426,10 @@ QVariant MdbReader::Private::value(Column &c)
         return QVariant(decoded(storedText(c), c));
     case MDB_MEMO:
         return QVariant(decoded(storedMemo(c), c));
-    default: // money, replication ids and the like: their text
+    default:
+        if (!known)
+            return QVariant(storedText(c));
+        // money, replication ids and the like: their text
         return QVariant(QString::fromUtf8(bound));
     }
 }

@@ -1,5 +1,7 @@
 #include "damagedaccessfile.h"
 
+#include "jet4editor.h"
+
 namespace {
 
 QByteArray setByte(QByteArray file, int offset, char from, char to)
@@ -15,6 +17,8 @@ constexpr int Jet4Page = 4096;
 // The pages of long values that WinfunAccessFile puts after Monitor.mdb's
 // 27 pages.
 constexpr int FirstMemoPage = 27;
+// The page of the winfun table's one row.
+constexpr int RowsPage = 17;
 
 } // namespace
 
@@ -44,6 +48,23 @@ QByteArray memoPageBlanked(QByteArray winfun)
         return {};
     winfun.replace(page * Jet4Page, Jet4Page, QByteArray(Jet4Page, '\0'));
     return winfun;
+}
+
+QByteArray rowsPageCutInHalf(const QByteArray &winfun)
+{
+    const int page = RowsPage * Jet4Page;
+    if (winfun.size() <= page || winfun.at(page) != 0x01)
+        return {};
+    return winfun.left(page + Jet4Page / 2);
+}
+
+QByteArray unknownColumnType(const QByteArray &winfun)
+{
+    Jet4Editor editor(winfun);
+    const int definition = editor.tableDefinitionPage(QStringLiteral("libsclass"));
+    if (definition < 0 || !editor.setColumnType(definition, QStringLiteral("explain"), 0x0e))
+        return {};
+    return editor.file();
 }
 
 } // namespace DamagedAccessFile

@@ -22,4 +22,13 @@ QByteArray crashingCatalog(QByteArray testodbc);
 QByteArray memoCutOff(const QByteArray &winfun);
 QByteArray memoPageBlanked(QByteArray winfun);
 
+// A winfun file (WinfunAccessFile::make) cut off in the middle of the page
+// of its rows: libmdb 1.0 reads a row from the page it read before, and
+// the entry came across with some other bytes as its values.
+QByteArray rowsPageCutInHalf(const QByteArray &winfun);
+
+// A winfun file whose description column has a type that libmdb does not
+// know: the value came across as absent.
+QByteArray unknownColumnType(const QByteArray &winfun);
+
 } // namespace DamagedAccessFile

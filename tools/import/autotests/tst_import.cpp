@@ -363,6 +363,10 @@ void TestImport::refusedSource_data()
     QTest::newRow("folder") << "folder" << QStringList() << "是文件夹";
     QTest::newRow("unknown charset")
         << "jet3" << QStringList{"--charset", "NO-SUCH-CHARSET"} << "未知的字符集";
+    QTest::newRow("damaged: the page of the rows cut in half")
+        << "winfun-rows-half.mdb" << QStringList() << "第 1 行所在的页 17 在文件末尾之后";
+    QTest::newRow("damaged: a column of a type libmdb does not know")
+        << "winfun-odd-type.mdb" << QStringList() << "第 1 行的列 explain 是二进制数据";
     QTest::newRow("damaged: libmdb crashes on it")
         << "jet3-crash.mdb" << QStringList() << "已损坏：读取它的进程";
 }
@@ -392,6 +396,12 @@ void TestImport::refusedSource()
         else if (source == QLatin1String("jet3-gbk.mdb"))
             write(path, contents(realFile(QStringLiteral("jet3")))
                             .replace("FPdev", gbk(QStringLiteral("函数s"))));
+        else if (source == QLatin1String("winfun-rows-half.mdb"))
+            write(path, DamagedAccessFile::rowsPageCutInHalf(
+                            WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))))));
+        else if (source == QLatin1String("winfun-odd-type.mdb"))
+            write(path, DamagedAccessFile::unknownColumnType(
+                            WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))))));
         else if (source == QLatin1String("jet3-crash.mdb"))
             write(path,
                   DamagedAccessFile::crashingCatalog(contents(realFile(QStringLiteral("jet3")))));
