@@ -169,10 +169,15 @@ def sound_descriptions(importer, files, work):
     return sound
 
 
-def compared(imported, sound):
+def compared(imported, sound, summary):
     """How the descriptions of an import compare with the sound file's."""
     if sound is None or imported == sound:
         return "as in the sound file"
+    # A damaged table definition may garble the column's name: the summary
+    # then lists it among the missing columns.
+    missing = re.search(r"缺少的列（以空值写入）: \d+ \(([^)]*)\)", summary)
+    if missing and "explain" in missing.group(1).split(", "):
+        return "the description column said to be missing"
     if len(imported) == len(sound) and any(a is None and b is not None
                                            for a, b in zip(imported, sound)):
         return "a description lost"
@@ -205,7 +210,7 @@ def classify(run, folder, source, target, sound):
         if rows and intact and count == int(rows.group(1)) and not leftover:
             # A damaged byte inside a text changes it; a text cut short or
             # lost without a word is what an import must not do.
-            return "imported whole", compared(texts, sound)
+            return "imported whole", compared(texts, sound, run["out"])
         return "unclear", f"exit 0, {count} rows, summary {rows and rows.group(1)}, intact {intact}, leftover {leftover}"
     if code == 1:
         with open(target, "rb") as f:
