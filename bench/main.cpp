@@ -1,18 +1,22 @@
 // lumidex-bench: prints how long the program's main paths take on synthetic
 // databases of 30,000 and 1,000,000 entries, each beside its floor (the same
-// work done the cheapest way, with the SQLite C API or the standard library)
-// measured in the same run. It measures; it fails nothing.
+// work done the cheapest way, with the SQLite C API, libpq or the standard
+// library) measured in the same run; with --server, on a PostgreSQL server
+// too. It measures; it fails nothing.
 //
-//   lumidex-bench [--cache DIR] [--seed N] [--sizes 30000,1000000]
+//   lumidex-bench [--cache DIR] [--seed N] [--sizes 30000,1000000] [--server]
 //
 // Generated databases are kept in DIR (default: the temporary folder) and reused.
 
 #include "application.h"
 #include "commandline.h"
+#include "databasesettings.h"
 #include "functionstore.h"
 #include "namelistmodel.h"
+#include "postgresengine.h"
 #include "sortedlistbox.h"
 #include "syntheticdatabase.h"
+#include "syntheticserver.h"
 #include "tform1.h"
 
 #include <QComboBox>
@@ -27,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -144,6 +149,47 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// The floor's own connection to a server, through libpq alone.
+class RawServer
+{
+public:
+    explicit RawServer(const DatabaseSettings &settings)
+    {
+        const QByteArray conninfo = QStringLiteral("host='%1' port=%2 dbname='%3' user='%4'")
+                                        .arg(settings.host)
+                                        .arg(settings.port)
+                                        .arg(settings.name, settings.user)
+                                        .toUtf8();
+        m_conn = PQconnectdb(conninfo.constData());
+    }
+    ~RawServer() { PQfinish(m_conn); }
+
+    // The first column of every row, as UTF-8.
+    std::vector<std::string> texts(const char *sql, const std::vector<std::string> &params = {})
+    {
+        std::vector<std::string> out;
+        std::vector<const char *> values;
+        for (const std::string &param : params)
+            values.push_back(param.c_str());
+        PGresult *result = PQexecParams(m_conn, sql, int(values.size()), nullptr, values.data(),
+                                        nullptr, nullptr, 0);
+        if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+            const int rows = PQntuples(result);
+            out.reserve(std::size_t(rows));
+            for (int row = 0; row < rows; ++row)
+                out.emplace_back(PQgetvalue(result, row, 0),
+                                 std::size_t(PQgetlength(result, row, 0)));
+        } else if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            printLine(QStringLiteral("floor: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
+        }
+        PQclear(result);
+        return out;
+    }
+
+private:
+    PGconn *m_conn;
+};
+
 template <typename T> T *child(QObject *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QLatin1String(name));
@@ -181,6 +227,8 @@ struct Run
 {
     QString dir;
     int size;
+    // On a server: the database that lumidex.ini in dir names.
+    std::optional<DatabaseSettings> server;
 };
 
 // (1) Start-up.
@@ -194,11 +242,21 @@ double startupFigure(const Run &run, double emptyWindow)
             count = child<SortedListBox>(&form, "ListBox1")->count();
         },
         3, 9, 3.0);
+    // On a server: the bare read of every name, and of the bookmarked ones,
+    // through libpq.
     const double floor = timeMedian(
         [&] {
-            RawDatabase db(path);
-            std::vector<std::string> names = db.texts("SELECT name FROM winfun");
-            std::vector<std::string> marked = db.texts("SELECT name FROM winfun WHERE sign=1");
+            std::vector<std::string> names, marked;
+            if (run.server) {
+                RawServer db(*run.server);
+                names = db.texts("SELECT name FROM winfun");
+                marked = db.texts("SELECT w.name FROM bookmark b JOIN winfun w ON w.id = b.entry"
+                                  " WHERE b.username = current_user");
+            } else {
+                RawDatabase db(path);
+                names = db.texts("SELECT name FROM winfun");
+                marked = db.texts("SELECT name FROM winfun WHERE sign=1");
+            }
             count = int(names.size() + marked.size()) - int(marked.size());
         },
         3, 9, 3.0);
@@ -312,11 +370,22 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
     auto *categories = child<QComboBox>(&form, "ComboBox2");
     auto *button = child<QPushButton>(&form, "Button3");
     auto *results = child<SortedListBox>(&form, "ListBox2");
-    RawDatabase floorDb(databasePath(run.dir));
+    std::optional<RawDatabase> floorDb;
+    std::optional<RawServer> floorServer;
+    if (run.server) {
+        // The floor on a server: the search's conditions read by a
+        // sequential scan of the table, no index asked.
+        floorServer.emplace(*run.server);
+        floorServer->texts("SET enable_indexscan = off");
+        floorServer->texts("SET enable_bitmapscan = off");
+        floorServer->texts("SET enable_indexonlyscan = off");
+    } else {
+        floorDb.emplace(databasePath(run.dir));
+    }
     const QString library = QStringLiteral("kernel32");
     const int category = 12;
 
-    FunctionStore store(run.dir, QString());
+    FunctionStore store(DatabaseSettings::read(run.dir, run.dir));
     store.OpenStore();
     for (const SearchCase &c : cases) {
         // The store's part alone: SearchNames, which hands over the names.
@@ -344,10 +413,30 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
             textParams.push_back(library.toStdString());
             intParams.push_back(category);
         }
+        if (run.server) {
+            // ASCII letters folded, "\\" an ordinary character, as the
+            // engine compares.
+            sql = QStringLiteral(
+                "SELECT name FROM winfun WHERE (lower(name COLLATE \"C\") LIKE $1"
+                " OR lower(\"explain\" COLLATE \"C\") LIKE $1 OR lower(other COLLATE \"C\") LIKE $1"
+                " OR lower(others COLLATE \"C\") LIKE $1)");
+            QString pattern = QLatin1Char('%') + c.keyword + QLatin1Char('%');
+            pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            textParams = {PostgresEngine::folded(pattern).toStdString()};
+            if (c.filtered) {
+                sql += QStringLiteral(" AND lower(libsclass COLLATE \"C\") = $2 AND class = $3");
+                textParams.push_back(library.toStdString());
+                textParams.push_back(std::to_string(category));
+            }
+        }
         const QByteArray sqlText = sql.toUtf8();
         std::vector<std::string> found;
         const double floor = timeMedian(
-            [&] { found = floorDb.texts(sqlText.constData(), textParams, intParams); }, 3, 7, 2.0);
+            [&] {
+                found = run.server ? floorServer->texts(sqlText.constData(), textParams)
+                                   : floorDb->texts(sqlText.constData(), textParams, intParams);
+            },
+            3, 7, 2.0);
 
         // The same names, in the list's order.
         QStringList expected;
@@ -416,7 +505,7 @@ std::vector<double> entryFigures(const Run &run)
         list->deleteItem(row);
     }
 
-    FunctionStore store(run.dir, QString());
+    FunctionStore store(DatabaseSettings::read(run.dir, run.dir));
     store.OpenStore();
     for (int i = 0; i < 30; ++i) {
         const QString name = QStringLiteral("BenchNewEntry%1").arg(i);
@@ -439,7 +528,11 @@ std::vector<double> entryFigures(const Run &run)
         saveTimes.push_back(secondsSince(start));
     }
     // The saved entries go again, so that later runs find the same table.
-    RawDatabase(databasePath(run.dir)).texts("DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'");
+    const char *removeSaved = "DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'";
+    if (run.server)
+        RawServer(*run.server).texts(removeSaved);
+    else
+        RawDatabase(databasePath(run.dir)).texts(removeSaved);
     return {median(showTimes), median(saveTimes), median(bookmarkTimes), median(addTimes)};
 }
 
@@ -484,7 +577,8 @@ int main(int argc, char *argv[])
     app.setTitle(QStringLiteral("Lumidex 中文帮助阅览器"));
     CommandLine commandLine(QStringLiteral(
         "在合成的数据库上测出程序主要路径的用时，每项与其下限（用 SQLite C API 或标准库以\n"
-        "最省的方式做同样的事）并列。它只测量，不判定失败。\n"
+        "最省的方式做同样的事）并列；加 --server 时也在 PostgreSQL 服务器上测（下限用\n"
+        "libpq）。它只测量，不判定失败。\n"
         "数据库按种子生成，保存在缓存文件夹中供以后使用；1,000,000 条的文件约 1.8 GB，\n"
         "第一次生成约需五分钟。"));
     commandLine.addOption(
@@ -496,6 +590,10 @@ int main(int argc, char *argv[])
     commandLine.addOption({QStringLiteral("sizes"),
                            QStringLiteral("数据库的条目数，以逗号分隔，由小到大。"),
                            QStringLiteral("LIST"), QStringLiteral("30000,1000000")});
+    commandLine.addOption(
+        {QStringLiteral("server"),
+         QStringLiteral(
+             "也在 PostgreSQL 服务器上测同样的各项；服务器的数据也保存在缓存文件夹中。")});
     // The child that measures the memory of one window.
     QCommandLineOption resident(QStringLiteral("resident"), QString(), QStringLiteral("DIR"));
     resident.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -522,7 +620,7 @@ int main(int argc, char *argv[])
     const QString emptyDir = SyntheticDatabase::prepare(cacheDir, seed, 0);
     std::vector<Run> runs;
     for (const int size : sizes)
-        runs.push_back({SyntheticDatabase::prepare(cacheDir, seed, size), size});
+        runs.push_back({SyntheticDatabase::prepare(cacheDir, seed, size), size, std::nullopt});
     printLine(QStringLiteral("databases ready in %1 (seed %2, cache %3)")
                   .arg(formatTime(secondsSince(generateStart)))
                   .arg(seed)
@@ -565,40 +663,64 @@ int main(int argc, char *argv[])
 
     const double emptyWindow = timeMedian([&] { TForm1 form(emptyDir); }, 5, 9, 1.0);
     const auto empty = residentOf(app.applicationFilePath(), emptyDir);
-    std::vector<std::vector<double>> entryTimes;
-    for (const Run &run : runs) {
-        const auto runStart = Clock::now();
-        printLine(QStringLiteral("\n%1 entries (%2 MB)")
-                      .arg(run.size)
-                      .arg(QFileInfo(databasePath(run.dir)).size() / 1e6, 0, 'f', 0));
-        startupFigure(run, emptyWindow);
-        typeAheadFigure(run);
-        searchFigure(run, cases, true);
-        if (run.size == sizes.last()) {
-            const QList<SearchCase> plain = {{QStringLiteral("Window"), false},
-                                             {phrase.left(3), true}};
-            searchFigure({withoutIndex(cacheDir, run), run.size}, plain, false);
+    // Every figure for each size, on the file or on the server.
+    const auto measure = [&](const std::vector<Run> &measured) {
+        std::vector<std::vector<double>> entryTimes;
+        for (const Run &run : measured) {
+            const auto runStart = Clock::now();
+            if (run.server)
+                printLine(QStringLiteral("\n%1 entries on PostgreSQL (%2)")
+                              .arg(run.size)
+                              .arg(run.server->name));
+            else
+                printLine(QStringLiteral("\n%1 entries (%2 MB)")
+                              .arg(run.size)
+                              .arg(QFileInfo(databasePath(run.dir)).size() / 1e6, 0, 'f', 0));
+            startupFigure(run, emptyWindow);
+            typeAheadFigure(run);
+            searchFigure(run, cases, true);
+            if (run.size == sizes.last() && !run.server) {
+                const QList<SearchCase> plain = {{QStringLiteral("Window"), false},
+                                                 {phrase.left(3), true}};
+                searchFigure({withoutIndex(cacheDir, run), run.size, std::nullopt}, plain, false);
+            }
+            entryTimes.push_back(entryFigures(run));
+            const auto loaded = residentOf(app.applicationFilePath(), run.dir);
+            const double perName =
+                loaded.second > 0 ? double(loaded.first - empty.first) * 1024 / loaded.second : 0;
+            printLine(QStringLiteral("  index list memory: %1 bytes per name (%2 KB loaded, %3 KB "
+                                     "empty; goal <= 48)")
+                          .arg(perName, 0, 'f', 1)
+                          .arg(loaded.first)
+                          .arg(empty.first));
+            printLine(
+                QStringLiteral("  (this size took %1)").arg(formatTime(secondsSince(runStart))));
         }
-        entryTimes.push_back(entryFigures(run));
-        const auto loaded = residentOf(app.applicationFilePath(), run.dir);
-        const double perName =
-            loaded.second > 0 ? double(loaded.first - empty.first) * 1024 / loaded.second : 0;
-        printLine(
-            QStringLiteral(
-                "  index list memory: %1 bytes per name (%2 KB loaded, %3 KB empty; goal <= 48)")
-                .arg(perName, 0, 'f', 1)
-                .arg(loaded.first)
-                .arg(empty.first));
-        printLine(QStringLiteral("  (this size took %1)").arg(formatTime(secondsSince(runStart))));
-    }
 
-    printLine(QStringLiteral("\none entry, largest size against smallest (goal: the same time)"));
-    const QStringList labels = {
-        QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry"),
-        QStringLiteral("bookmark (Button6)"), QStringLiteral("the saved name into ListBox1")};
-    for (int i = 0; i < int(labels.size()); ++i)
-        printFigure(labels.at(i), entryTimes.back().at(std::size_t(i)),
-                    entryTimes.front().at(std::size_t(i)),
-                    QStringLiteral("(%1 entries against %2)").arg(sizes.last()).arg(sizes.first()));
+        printLine(
+            QStringLiteral("\none entry, largest size against smallest (goal: the same time)"));
+        const QStringList labels = {QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry"),
+                                    QStringLiteral("bookmark (Button6)"),
+                                    QStringLiteral("the saved name into ListBox1")};
+        for (int i = 0; i < int(labels.size()); ++i)
+            printFigure(
+                labels.at(i), entryTimes.back().at(std::size_t(i)),
+                entryTimes.front().at(std::size_t(i)),
+                QStringLiteral("(%1 entries against %2)").arg(sizes.last()).arg(sizes.first()));
+    };
+    measure(runs);
+
+    if (commandLine.isSet(QStringLiteral("server"))) {
+        const auto serverStart = Clock::now();
+        SyntheticServer server(cacheDir);
+        std::vector<Run> serverRuns;
+        for (const Run &run : runs)
+            serverRuns.push_back({server.prepare(run.dir, seed, run.size), run.size,
+                                  server.settings(seed, run.size)});
+        printLine(QStringLiteral("\nPostgreSQL databases ready in %1 (%2)")
+                      .arg(formatTime(secondsSince(serverStart)))
+                      .arg(SyntheticServer::serverSettings().join(QStringLiteral(", "))));
+        measure(serverRuns);
+    }
     return 0;
 }

@@ -16,7 +16,8 @@ public:
     {
         Required,
         Optional,
-        Repeated
+        Repeated,  // one or more
+        ZeroOrMore // for a program that checks their number itself
     };
 
     // description: the text that --help shows below the usage line.

@@ -26,12 +26,15 @@ examples are copied to the clipboard; entries are corrected or added.
 .
 The package holds the window, lumidex, with a sample database that each user
 starts from, the help, and the tools lumidex-import, which brings the
-function table of a Microsoft Access file across, and lumidex-builddb.")
+function table of a Microsoft Access file across, lumidex-builddb, and
+lumidex-copydb, which copies a database to a PostgreSQL server and back for a
+team that shares one.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as plug-ins, so dpkg-shlibdeps cannot see them: the SQLite driver of
 # Qt SQL (the database, the help) and a Song face for the window's "宋体".
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-arphic-gbsn00lp | fonts-arphic-uming")
-# Qt's Chinese texts of the standard buttons (确定, 取消).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's Chinese texts of the standard buttons (确定, 取消), and the PostgreSQL
+# driver of Qt SQL, for a database on a server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")
 
 include(CPack)

@@ -42,6 +42,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 expected="usr/bin/lumidex
 usr/bin/lumidex-builddb
+usr/bin/lumidex-copydb
 usr/bin/lumidex-import
 usr/share/applications/example.lumidex.Lumidex.desktop
 usr/share/doc/lumidex/README.md
@@ -56,19 +57,20 @@ usr/share/lumidex/lumidex.mdb
 usr/share/lumidex/lumidex.qch
 usr/share/lumidex/lumidex.qhc
 usr/share/man/man1/lumidex-builddb.1.gz
+usr/share/man/man1/lumidex-copydb.1.gz
 usr/share/man/man1/lumidex-import.1.gz
 usr/share/man/man1/lumidex.1.gz
 usr/share/metainfo/example.lumidex.Lumidex.metainfo.xml"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
     fail "files differ:$(diff <(echo "$expected" | LC_ALL=C sort) <(echo "$actual"))"
-for program in lumidex lumidex-builddb lumidex-import; do
+for program in lumidex lumidex-builddb lumidex-copydb lumidex-import; do
     [ -x "$root/usr/bin/$program" ] || fail "$program is not executable"
     if readelf -d "$root/usr/bin/$program" | grep -q -E 'RPATH|RUNPATH'; then
         fail "$program keeps a library path of the build"
     fi
 done
-for page in lumidex lumidex-builddb lumidex-import; do
+for page in lumidex lumidex-builddb lumidex-copydb lumidex-import; do
     gzip -t "$root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz"
 done
 

@@ -9,6 +9,7 @@ set -euo pipefail
 run=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-translations-l10n
+    libqt6sql6-psql libpq-dev
     qt6-tools-dev qt6-documentation-tools
     fonts-arphic-gbsn00lp fonts-arphic-uming
     mdbtools-dev

@@ -3,9 +3,11 @@
 
 #include "application.h"
 #include "catalog.h"
+#include "databasesettings.h"
 #include "datalocation.h"
 #include "functionstore.h"
 #include "menushortcutfilter.h"
+#include "messagedialogs.h"
 #include "storeerror.h"
 #include "website.h"
 
@@ -33,8 +35,7 @@ TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
         databaseDirectory.isEmpty() ? location.databaseDirectory() : databaseDirectory;
     const QString settings =
         databaseDirectory.isEmpty() ? location.settingsDirectory() : databaseDirectory;
-    m_store =
-        std::make_unique<FunctionStore>(directory, FunctionStore::readDatabasePassword(settings));
+    m_store = std::make_unique<FunctionStore>(DatabaseSettings::read(settings, directory));
     setupWindow();
     bindEvents();
 
@@ -131,6 +132,19 @@ void TForm1::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+}
+
+bool TForm1::refused(const StoreError &error)
+{
+    switch (error.kind()) {
+    case StoreError::Kind::EntryChanged:
+    case StoreError::Kind::NotPermitted:
+    case StoreError::Kind::ReadOnly:
+        MessageDialogs::information(this, QLatin1Char('\n') + error.message());
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::setStatus(const QString &text)

@@ -3,9 +3,11 @@
 #include "memocontent.h"
 
 #include <memory>
+#include <optional>
 #include <QMainWindow>
 
 class FunctionStore;
+class StoreError;
 class MenuShortcutFilter;
 struct FunctionEntry;
 class QPlainTextEdit;
@@ -21,8 +23,9 @@ class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The database "lumidex.mdb" and the settings "lumidex.ini" are looked
-    // for in databaseDirectory; empty means the program's own (DataLocation).
+    // The database "lumidex.mdb" and the settings "lumidex.ini", which may
+    // name a database on a server instead, are looked for in
+    // databaseDirectory; empty means the program's own (DataLocation).
     explicit TForm1(const QString &databaseDirectory = QString(), QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -90,6 +93,11 @@ private:
     // default handler instead of unwinding through Qt's signal dispatch.
     template <typename... Args> auto guarded(void (TForm1::*handler)(Args...));
     void setStatus(const QString &text);
+    // Tells the user of a write the store refused (the entry changed by
+    // someone else, no right to change the database, a read-only server)
+    // in an information box; false for other errors, which go on to the
+    // default handler.
+    bool refused(const StoreError &error);
 
     std::unique_ptr<Ui::TForm1> m_ui;
     std::unique_ptr<FunctionStore> m_store;
@@ -101,4 +109,7 @@ private:
     // entry's (showing it failed part way, at a field the file could not
     // give); a modification would write them into it.
     bool m_detailPartial = false;
+    // The row version of the entry the detail area shows, where the store
+    // keeps versions: a modification is written only over that version.
+    std::optional<qint64> m_shownVersion;
 };

@@ -14,7 +14,10 @@ void TForm1::ShowFunction(const QString &name)
     // previous entry's texts; a failure below leaves it so.
     m_detailPartial = true;
     // No entry of that name shows as an entry whose every field is empty.
-    LoadDetailFields(m_store->OpenEntryByName(m_ui->Edit4->text()).value_or(FunctionEntry()));
+    const FunctionEntry entry =
+        m_store->OpenEntryByName(m_ui->Edit4->text()).value_or(FunctionEntry());
+    m_shownVersion = entry.version;
+    LoadDetailFields(entry);
     m_detailPartial = false;
 }
 

@@ -6,7 +6,12 @@
 
 #include "functionstore.h"
 #include "messagedialogs.h"
+#include "storeerror.h"
 #include "text.h"
+
+namespace {
+const QString DuplicateName = QStringLiteral("\n系统提示:函数名重复，函数名是唯一值");
+}
 
 QString TForm1::declarationTemplate()
 {
@@ -68,7 +73,18 @@ void TForm1::Button7Click()
     // The entry is stored before the window leaves add mode: when the store
     // fails (a lock, a full disk), the window stays as it was, and the user
     // can save again what was typed instead of having to type it anew.
-    StoreDetailFields();
+    try {
+        StoreDetailFields();
+    } catch (const StoreError &error) {
+        // Someone else saved the same name after the check above.
+        if (error.kind() == StoreError::Kind::DuplicateName) {
+            MessageDialogs::information(this, DuplicateName);
+            return;
+        }
+        if (refused(error))
+            return;
+        throw;
+    }
     switchMode();
     setEditCaptions(false);
     m_ui->ListBox1->addItem(Text::trimmed(m_ui->Edit4->text()));
@@ -96,7 +112,13 @@ void TForm1::Button8Click()
         setStatus(QStringLiteral("当前修改已被取消"));
         return;
     }
-    StoreDetailFields();
+    try {
+        StoreDetailFields();
+    } catch (const StoreError &error) {
+        if (refused(error))
+            return;
+        throw;
+    }
     setStatus(QStringLiteral("当前函数已被修改"));
 }
 
@@ -131,7 +153,7 @@ bool TForm1::ValidateEntry()
     // one the modification writes into.
     const bool found = m_store->OpenEntryByName(name).has_value();
     if (!m_ui->Edit4->isReadOnly() && found) {
-        MessageDialogs::information(this, QStringLiteral("\n系统提示:函数名重复，函数名是唯一值"));
+        MessageDialogs::information(this, DuplicateName);
         return false;
     }
     // There is no entry to write into, and a modification must not create one.
@@ -156,8 +178,10 @@ void TForm1::StoreDetailFields()
     entry.declaration = m_memo1Content.stored(m_ui->Memo1);
     entry.notes = m_memo2Content.stored(m_ui->Memo2);
     entry.example = m_memo3Content.stored(m_ui->Memo3);
+    entry.version = m_shownVersion;
+    // The area now shows the entry as stored, in its new version.
     if (inAddMode())
-        m_store->InsertEntry(entry);
+        m_shownVersion = m_store->InsertEntry(entry);
     else
-        m_store->UpdateCurrentEntry(entry);
+        m_shownVersion = m_store->UpdateCurrentEntry(entry);
 }

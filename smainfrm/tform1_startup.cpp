@@ -14,9 +14,13 @@ void TForm1::FormCreate()
 {
     try {
         m_store->OpenStore();
-    } catch (const StoreError &) {
-        Application::instance()->messageBox(QStringLiteral("系统提示:打开ACCESS数据库错误。"),
-                                            QStringLiteral("错误"), QMessageBox::Information);
+    } catch (const StoreError &error) {
+        // Where the store can say why (a server that cannot be reached, a
+        // password refused), the box says it too.
+        QString text = QStringLiteral("系统提示:打开ACCESS数据库错误。");
+        if (error.kind() == StoreError::Kind::Unavailable)
+            text += QLatin1Char('\n') + error.message();
+        Application::instance()->messageBox(text, QStringLiteral("错误"), QMessageBox::Information);
         return;
     }
 

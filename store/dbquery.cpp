@@ -1,6 +1,7 @@
 #include "dbquery.h"
 
 #include "dbconnection.h"
+#include "storageengine.h"
 #include "storeerror.h"
 
 namespace {
@@ -18,11 +19,12 @@ DbQuery::DbQuery(DbConnection &connection, const QString &name)
 }
 
 void DbQuery::setUpdateTable(const QString &table, const QString &keyColumn,
-                             const QString &identityColumn)
+                             const QString &identityColumn, const QString &versionColumn)
 {
     m_table = table;
     m_keyColumn = keyColumn;
     m_identityColumn = identityColumn;
+    m_versionColumn = versionColumn;
 }
 
 void DbQuery::close()
@@ -39,10 +41,20 @@ void DbQuery::fail(const QString &message) const
     throw StoreError(QStringLiteral("%1: %2").arg(m_name, message));
 }
 
+QSqlQuery DbQuery::run(const Statement &statement, bool writing)
+{
+    QSqlDatabase &db = m_connection.ensureOpen();
+    try {
+        return statement.run(db);
+    } catch (const StoreError &error) {
+        throw m_connection.engine().refine(error, writing);
+    }
+}
+
 void DbQuery::open(const Statement &statement)
 {
     close();
-    QSqlQuery query = statement.run(m_connection.ensureOpen());
+    QSqlQuery query = run(statement, false);
     QSqlRecord record = query.record();
     const bool hasRow = query.next();
     if (hasRow) {
@@ -59,7 +71,7 @@ void DbQuery::open(const Statement &statement)
 int DbQuery::execSql(const Statement &statement)
 {
     close();
-    return statement.run(m_connection.ensureOpen()).numRowsAffected();
+    return run(statement, true).numRowsAffected();
 }
 
 DbField DbQuery::fieldByName(const QString &name)
@@ -114,8 +126,15 @@ bool DbQuery::checksIdentity() const
     return !m_identityColumn.isEmpty() && m_savedRecord.indexOf(m_identityColumn) >= 0;
 }
 
+bool DbQuery::checksVersion() const
+{
+    return !m_versionColumn.isEmpty() && m_record.indexOf(m_versionColumn) >= 0;
+}
+
 // The INSERT of the new row, or the UPDATE of the row being edited, with
-// the columns that were set.
+// the columns that were set. With a version column, either hands back the
+// row's key and version as the table now holds them, the UPDATE only when
+// it found the row.
 Statement DbQuery::writeStatement() const
 {
     Statement result;
@@ -128,12 +147,20 @@ Statement DbQuery::writeStatement() const
         marks.append(mark);
         result.bindings.append({mark, m_record.value(i)});
     }
+    // Only where it is needed: SQLite reports a failure to commit a
+    // statement that returns rows only once the statement is reset, which
+    // Qt's driver does not look at.
+    const QString returning =
+        checksVersion()
+            ? QStringLiteral(" RETURNING %1,%2").arg(quoted(m_keyColumn), quoted(m_versionColumn))
+            : QString();
     if (m_state == State::Inserting) {
         result.sql = columns.isEmpty()
                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quoted(m_table), columns.join(QLatin1Char(',')),
                                     marks.join(QLatin1Char(',')));
+        result.sql += returning;
         return result;
     }
     QStringList sets;
@@ -142,11 +169,18 @@ Statement DbQuery::writeStatement() const
     result.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=:key")
                      .arg(quoted(m_table), sets.join(QLatin1Char(',')), quoted(m_keyColumn));
     result.bindings.append({QStringLiteral(":key"), m_savedRecord.value(m_keyColumn)});
+    const StorageEngine &engine = m_connection.engine();
     if (checksIdentity()) {
-        result.sql += QStringLiteral(" AND %1 IS :identity").arg(quoted(m_identityColumn));
+        result.sql += QStringLiteral(" AND ") +
+                      engine.sameValue(m_identityColumn, QStringLiteral(":identity"));
         result.bindings.append(
             {QStringLiteral(":identity"), m_savedRecord.value(m_identityColumn)});
     }
+    if (checksVersion()) {
+        result.sql += QStringLiteral(" AND %1=:version").arg(quoted(m_versionColumn));
+        result.bindings.append({QStringLiteral(":version"), m_savedRecord.value(m_versionColumn)});
+    }
+    result.sql += returning;
     return result;
 }
 
@@ -161,17 +195,48 @@ void DbQuery::post()
         return;
     }
 
-    const QSqlQuery query = writeStatement().run(m_connection.ensureOpen());
-    if (m_state == State::Inserting) {
-        m_record.setValue(m_keyColumn, query.lastInsertId());
-        // The query now stands on the new row.
-        m_hasRow = true;
-    } else if (query.numRowsAffected() != 1) {
-        // Another program removed the row since it was read: say so rather
-        // than report a write that did not happen.
+    QSqlQuery query = run(writeStatement(), true);
+    bool written;
+    if (checksVersion()) {
+        written = query.next();
+        if (!written && query.lastError().isValid())
+            throw m_connection.engine().refine(StoreError::from(query.lastError()), true);
+        if (written) {
+            m_record.setValue(m_keyColumn, query.value(0));
+            m_record.setValue(m_versionColumn, query.value(1));
+        }
+    } else {
+        written = m_state == State::Inserting || query.numRowsAffected() == 1;
+        if (m_state == State::Inserting)
+            m_record.setValue(m_keyColumn, query.lastInsertId());
+    }
+    if (!written) {
+        // Another program removed the row since it was read, or changed it:
+        // say which rather than report a write that did not happen.
+        if (m_state == State::Editing && checksVersion() && rowStillThere())
+            throw StoreError(QStringLiteral("%1: 记录在读出之后已被他人修改，没有写入").arg(m_name),
+                             StoreError::Kind::EntryChanged);
         fail(QStringLiteral("找不到要更新的记录，它可能已被其他程序删除"));
     }
+    // The query now stands on the written row.
+    m_hasRow = true;
     m_modified.clear();
     m_savedRecord = QSqlRecord();
     m_state = State::Browsing;
+}
+
+QVariant DbQuery::currentKey()
+{
+    if (m_table.isEmpty() || m_record.indexOf(m_keyColumn) < 0)
+        fail(QStringLiteral("结果不可更新"));
+    return value(m_record.indexOf(m_keyColumn));
+}
+
+bool DbQuery::rowStillThere()
+{
+    QSqlQuery query = run(
+        {QStringLiteral("SELECT 1 FROM %1 WHERE %2=:key").arg(quoted(m_table), quoted(m_keyColumn)),
+         {{QStringLiteral(":key"), m_savedRecord.value(m_keyColumn)}}},
+        false);
+    return query.next();
 }

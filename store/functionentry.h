@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -31,6 +32,9 @@ struct FunctionEntry
     QString other;
     QString example;
     bool bookmarked = false;
+    // The row version the entry was read with, where the engine keeps one:
+    // a modification is written only over that version.
+    std::optional<qint64> version;
 
     // A field of an entry read from the store. A file may lack a column or
     // hold a value of another kind in it: reading that field throws the

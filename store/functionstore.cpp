@@ -1,14 +1,13 @@
 #include "functionstore.h"
 
+#include "databasesettings.h"
 #include "dbconnection.h"
 #include "dbquery.h"
-#include "sqliteengine.h"
+#include "storageengine.h"
 #include "storeerror.h"
 #include "winfuncolumns.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSettings>
 
 namespace {
 const QString DatabaseFileName = QStringLiteral("lumidex.mdb");
@@ -23,6 +22,13 @@ const QString DriverAttributes = QStringLiteral(
 const QString Yes = QStringLiteral("Yes");
 const QString No = QStringLiteral("No");
 
+StoreError entryChanged()
+{
+    return StoreError(QStringLiteral("系统提示:当前函数在显示之后已被他人修改，这次修改没有写入。"
+                                     "请重新显示该函数，再作修改"),
+                      StoreError::Kind::EntryChanged);
+}
+
 QString directoryWithSeparator(const QString &directory)
 {
     QString result = QDir::toNativeSeparators(directory);
@@ -33,9 +39,13 @@ QString directoryWithSeparator(const QString &directory)
 } // namespace
 
 FunctionStore::FunctionStore(const QString &databaseDirectory, const QString &password)
-    : m_directory(databaseDirectory), m_password(password),
-      m_engine(std::make_unique<SqliteEngine>(directoryWithSeparator(databaseDirectory) +
-                                              DatabaseFileName)),
+    : FunctionStore(DatabaseSettings::forFile(
+          directoryWithSeparator(databaseDirectory) + DatabaseFileName, password))
+{
+}
+
+FunctionStore::FunctionStore(const DatabaseSettings &settings)
+    : m_settings(std::make_unique<DatabaseSettings>(settings)), m_engine(settings.makeEngine()),
       ADOConnection1(std::make_unique<DbConnection>(*m_engine)),
       ADOQuery1(std::make_unique<DbQuery>(*ADOConnection1, QStringLiteral("ADOQuery1"))),
       ADOQuery2(std::make_unique<DbQuery>(*ADOConnection1, QStringLiteral("ADOQuery2")))
@@ -43,7 +53,7 @@ FunctionStore::FunctionStore(const QString &databaseDirectory, const QString &pa
     // Names never change once stored: a row under the same key with another
     // name is another entry.
     ADOQuery1->setUpdateTable(QStringLiteral("winfun"), QStringLiteral("id"),
-                              QStringLiteral("name"));
+                              QStringLiteral("name"), m_engine->versionColumn());
 }
 
 FunctionStore::~FunctionStore()
@@ -56,22 +66,21 @@ FunctionStore::~FunctionStore()
 
 QString FunctionStore::readDatabasePassword(const QString &directory)
 {
-    if (qEnvironmentVariableIsSet("LUMIDEX_DATABASE_PASSWORD"))
-        return qEnvironmentVariable("LUMIDEX_DATABASE_PASSWORD");
-    const QString ini = QDir(directory).filePath(QStringLiteral("lumidex.ini"));
-    if (!QFileInfo::exists(ini))
-        return {};
-    return QSettings(ini, QSettings::IniFormat)
-        .value(QStringLiteral("DatabasePassword"))
-        .toString();
+    return DatabaseSettings::readPassword(directory);
 }
 
 QString FunctionStore::composeConnectionString() const
 {
-    // The directory goes in unchanged: the engine gets the file's path from
-    // the store, never from this string.
-    return QStringLiteral("DBQ=") + directoryWithSeparator(m_directory) + DatabaseFileName +
-           DriverAttributes + m_password;
+    // The engine gets the database from the settings, never from this string.
+    const DatabaseSettings &s = *m_settings;
+    if (s.isServer())
+        return QStringLiteral("DRIVER={PostgreSQL};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;"
+                              "SSLMODE=%5;PWD=")
+                   .arg(s.host)
+                   .arg(s.port)
+                   .arg(s.name, s.user, s.sslMode) +
+               s.password;
+    return QStringLiteral("DBQ=") + s.file + DriverAttributes + s.password;
 }
 
 void FunctionStore::OpenStore()
@@ -88,15 +97,13 @@ void FunctionStore::endCurrentEntry()
 NameList FunctionStore::ListAllNames()
 {
     endCurrentEntry();
-    return m_engine->readNames(ADOConnection1->ensureOpen(),
-                               {QStringLiteral("SELECT name FROM winfun"), {}});
+    return m_engine->readNames(ADOConnection1->ensureOpen(), m_engine->allNames());
 }
 
 NameList FunctionStore::ListBookmarkedNames()
 {
     endCurrentEntry();
-    return m_engine->readNames(ADOConnection1->ensureOpen(),
-                               {QStringLiteral("SELECT name FROM winfun WHERE sign=1"), {}});
+    return m_engine->readNames(ADOConnection1->ensureOpen(), m_engine->bookmarkedNames());
 }
 
 NameList FunctionStore::SearchNames(const QString &keyword, const std::optional<QString> &library,
@@ -109,8 +116,7 @@ NameList FunctionStore::SearchNames(const QString &keyword, const std::optional<
 
 void FunctionStore::openEntry(const QString &name)
 {
-    ADOQuery1->open({QStringLiteral("SELECT * FROM winfun WHERE name=:name"),
-                     {{QStringLiteral(":name"), name}}});
+    ADOQuery1->open(m_engine->entriesNamed(name));
 }
 
 std::optional<FunctionEntry> FunctionStore::OpenEntryByName(const QString &name)
@@ -144,7 +150,15 @@ FunctionEntry FunctionStore::readCurrentEntry()
             entry.unreadable.append({column.field, error.message()});
         }
     }
+    entry.version = currentVersion();
     return entry;
+}
+
+std::optional<qint64> FunctionStore::currentVersion()
+{
+    if (m_engine->versionColumn().isEmpty())
+        return std::nullopt;
+    return ADOQuery1->fieldByName(m_engine->versionColumn()).asInteger();
 }
 
 bool FunctionStore::hasCurrentEntry() const
@@ -180,23 +194,35 @@ void FunctionStore::writeFields(const FunctionEntry &entry, bool adding)
     }
 }
 
-void FunctionStore::InsertEntry(const FunctionEntry &entry)
+std::optional<qint64> FunctionStore::InsertEntry(const FunctionEntry &entry)
 {
     // An empty result that carries every column: the new row is started
     // without reading the table.
-    ADOQuery1->open({QStringLiteral("SELECT * FROM winfun WHERE 0"), {}});
+    ADOQuery1->open(m_engine->noEntry());
     ADOQuery1->insert();
     writeFields(entry, true);
     ADOQuery1->post();
+    return currentVersion();
 }
 
-void FunctionStore::UpdateCurrentEntry(const FunctionEntry &entry)
+std::optional<qint64> FunctionStore::UpdateCurrentEntry(const FunctionEntry &entry)
 {
     if (!hasCurrentEntry())
-        return;
+        return std::nullopt;
+    // The current entry was read just now; the entry given may have been
+    // read long before, and another user may have changed it in between.
+    if (entry.version && currentVersion() != entry.version)
+        throw entryChanged();
     ADOQuery1->edit();
     writeFields(entry, false);
-    ADOQuery1->post();
+    try {
+        ADOQuery1->post();
+    } catch (const StoreError &error) {
+        if (error.kind() == StoreError::Kind::EntryChanged)
+            throw entryChanged();
+        throw;
+    }
+    return currentVersion();
 }
 
 bool FunctionStore::SetBookmark(const QString &name)
@@ -206,17 +232,22 @@ bool FunctionStore::SetBookmark(const QString &name)
     openEntry(name);
     if (ADOQuery1->isEmpty())
         return false;
-    DbField sign = ADOQuery1->fieldByName(QStringLiteral("sign"));
-    if (sign.asBoolean())
+    if (ADOQuery1->fieldByName(QStringLiteral("sign")).asBoolean())
         return false;
-    ADOQuery1->edit();
-    sign.setAsBoolean(true);
-    ADOQuery1->post();
+    const QString stored = ADOQuery1->fieldByName(QStringLiteral("name")).asString();
+    const QVariant key = ADOQuery1->currentKey();
+    if (ADOQuery2->execSql(m_engine->setBookmark(key, stored)) == 0) {
+        // Gone meanwhile, or bookmarked from elsewhere: the list is to hold
+        // the name only in the second case.
+        openEntry(name);
+        if (ADOQuery1->isEmpty())
+            throw StoreError(QStringLiteral("找不到要更新的记录，它可能已被其他程序删除"));
+        return ADOQuery1->fieldByName(QStringLiteral("sign")).asBoolean();
+    }
     return true;
 }
 
 int FunctionStore::ClearBookmark(const QString &name)
 {
-    return ADOQuery2->execSql({QStringLiteral("UPDATE winfun SET sign=0 WHERE name=:name"),
-                               {{QStringLiteral(":name"), name}}});
+    return ADOQuery2->execSql(m_engine->clearBookmark(name));
 }

@@ -10,6 +10,7 @@
 class DbConnection;
 class DbQuery;
 class StorageEngine;
+struct DatabaseSettings;
 
 // The function entries and the operations that read and write them, taking
 // and handing out values. Behind them, the connection ADOConnection1 and two
@@ -17,12 +18,18 @@ class StorageEngine;
 // an entry, and stands on the current entry after OpenEntryByName found one
 // or after a write; the second query ADOQuery2 carries only ClearBookmark.
 // Every failure is a StoreError.
+//
+// Where the engine keeps row versions (a server), an entry read carries its
+// version, and a modification is written only if the stored entry still has
+// the version of the entry given; else it fails with Kind::EntryChanged.
 class FunctionStore
 {
 public:
-    // The database file "lumidex.mdb" is looked for in databaseDirectory,
-    // which is the executable's directory in the program.
+    // The database file "lumidex.mdb" in databaseDirectory, which is the
+    // executable's directory in the program.
     FunctionStore(const QString &databaseDirectory, const QString &password);
+    // The database the settings name: the file or a server's.
+    explicit FunctionStore(const DatabaseSettings &settings);
     ~FunctionStore();
 
     // The setting DatabasePassword: the environment variable
@@ -47,11 +54,12 @@ public:
     NameList SearchNames(const QString &keyword, const std::optional<QString> &library,
                          const std::optional<int> &category);
     // Adds an entry with the entry's name and detail fields; it becomes the
-    // current entry, not bookmarked.
-    void InsertEntry(const FunctionEntry &entry);
+    // current entry, not bookmarked. Returns its row version.
+    std::optional<qint64> InsertEntry(const FunctionEntry &entry);
     // Writes the entry's detail fields into the current entry; the name and
-    // the bookmark stay. Without a current entry nothing is written.
-    void UpdateCurrentEntry(const FunctionEntry &entry);
+    // the bookmark stay. Without a current entry nothing is written. Returns
+    // the row version written.
+    std::optional<qint64> UpdateCurrentEntry(const FunctionEntry &entry);
     // Bookmarks the entry of that name, looked up afresh. False when no entry
     // has the name or it is bookmarked already: then nothing is written.
     bool SetBookmark(const QString &name);
@@ -64,11 +72,11 @@ private:
     bool hasCurrentEntry() const;
     void openEntry(const QString &name);
     FunctionEntry readCurrentEntry();
+    std::optional<qint64> currentVersion();
     void writeFields(const FunctionEntry &entry, bool adding);
     void endCurrentEntry();
 
-    QString m_directory;
-    QString m_password;
+    std::unique_ptr<DatabaseSettings> m_settings;
     std::unique_ptr<StorageEngine> m_engine;
     std::unique_ptr<DbConnection> ADOConnection1;
     std::unique_ptr<DbQuery> ADOQuery1;

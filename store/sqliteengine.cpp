@@ -200,6 +200,53 @@ Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &fi
     return search.statement(narrowed);
 }
 
+Statement SqliteEngine::allNames() const
+{
+    // Answered from the index on name, in its order.
+    return {QStringLiteral("SELECT name FROM winfun"), {}};
+}
+
+Statement SqliteEngine::bookmarkedNames() const
+{
+    // The words of the partial index winfun_bookmarked, so that it answers.
+    return {QStringLiteral("SELECT name FROM winfun WHERE sign=1"), {}};
+}
+
+Statement SqliteEngine::entriesNamed(const QString &name) const
+{
+    return {QStringLiteral("SELECT * FROM winfun WHERE name=:name"),
+            {{QStringLiteral(":name"), name}}};
+}
+
+Statement SqliteEngine::allEntries() const
+{
+    return {QStringLiteral("SELECT * FROM winfun ORDER BY id"), {}};
+}
+
+Statement SqliteEngine::noEntry() const
+{
+    return {QStringLiteral("SELECT * FROM winfun WHERE 0"), {}};
+}
+
+Statement SqliteEngine::setBookmark(const QVariant &key, const QString &name) const
+{
+    // The name too: the key of a row that another program removed may have
+    // been given to a new row meanwhile.
+    return {QStringLiteral("UPDATE winfun SET sign=1 WHERE id=:key AND name IS :name"),
+            {{QStringLiteral(":key"), key}, {QStringLiteral(":name"), name}}};
+}
+
+Statement SqliteEngine::clearBookmark(const QString &name) const
+{
+    return {QStringLiteral("UPDATE winfun SET sign=0 WHERE name=:name"),
+            {{QStringLiteral(":name"), name}}};
+}
+
+QString SqliteEngine::sameValue(const QString &column, const QString &placeholder) const
+{
+    return QStringLiteral("\"%1\" IS %2").arg(column, placeholder);
+}
+
 void SqliteEngine::createNew(ConnectionHandle &handle, const QString &path)
 {
     if (QFileInfo::exists(path))

@@ -10,6 +10,10 @@ class QSqlDatabase;
 
 // The store in an SQLite database file: how the file is opened, its schema
 // with the keyword search index, and the statements that are SQLite's own.
+// The bookmark is the column sign of each entry. Names compare without
+// regard to the letter case of ASCII letters (the columns name and libsclass
+// are COLLATE NOCASE), and so does LIKE; "%" and "_" are LIKE's wildcards,
+// and there is no escape character.
 class SqliteEngine : public StorageEngine
 {
 public:
@@ -21,6 +25,16 @@ public:
     void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
     Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
+    Statement allNames() const override;
+    Statement bookmarkedNames() const override;
+    Statement entriesNamed(const QString &name) const override;
+    Statement allEntries() const override;
+    Statement noEntry() const override;
+    Statement setBookmark(const QVariant &key, const QString &name) const override;
+    Statement clearBookmark(const QString &name) const override;
+    QString sameValue(const QString &column, const QString &placeholder) const override;
+    QString versionColumn() const override { return {}; }
+    StoreError refine(const StoreError &error, bool) const override { return error; }
 
     // Creates a new database file with the schema of the function table;
     // fails when the file exists already.

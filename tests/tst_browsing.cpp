@@ -480,15 +480,14 @@ void TestBrowsing::bookmarkAfterSearchAndRestart()
     auto *marks = again.child<SortedListBox>("ListBox3");
     QCOMPARE(marks->count(), 1);
     QCOMPARE(marks->item(0), QStringLiteral("Gamma"));
-    QCOMPARE(db.count("sign=1"), 1);
+    QCOMPARE(db.count("sign"), 1);
 }
 
 void TestBrowsing::bookmarkFailureKeepsList()
 {
     TestDatabase db({TestDatabase::entry("Alpha"), TestDatabase::entry("Beta", {{"sign", true}})});
     FormDriver f(db.directory());
-    db.exec(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON winfun BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    db.refuseWrites(TestDatabase::Write::Bookmark, "refused");
     f.showEntry("Alpha");
     setStatus(f, "先前的消息");
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(2);
@@ -503,7 +502,7 @@ void TestBrowsing::bookmarkFailureKeepsList()
     QCOMPARE(boxes.count(), 2);
     QCOMPARE(marks->count(), 1);
     QCOMPARE(f.status(), QStringLiteral("先前的消息"));
-    QCOMPARE(db.count("sign=1"), 1);
+    QCOMPARE(db.count("sign"), 1);
 }
 
 LUMIDEX_TEST_MAIN(TestBrowsing)

@@ -41,7 +41,8 @@ void TestCommandLine::answers_data()
     const QString version = QStringLiteral(" " LUMIDEX_VERSION "\n");
     for (const QString &program :
          {QStringLiteral("lumidex"), QStringLiteral("lumidex-import"),
-          QStringLiteral("lumidex-builddb"), QStringLiteral("lumidex-screenshot"), bench}) {
+          QStringLiteral("lumidex-builddb"), QStringLiteral("lumidex-copydb"),
+          QStringLiteral("lumidex-screenshot"), bench}) {
         const QByteArray p = program.toUtf8();
         QTest::newRow(p + " --help") << program << QStringList{"--help"} << 0 << "用法"
                                      << "";
@@ -64,6 +65,9 @@ void TestCommandLine::answers_data()
         << "--charset";
     QTest::newRow("builddb without input") << "lumidex-builddb" << QStringList{"out.mdb"} << 2 << ""
                                            << "缺少参数 INPUT.jsonl";
+    QTest::newRow("copydb without a direction")
+        << "lumidex-copydb" << QStringList{"a.mdb"} << 2 << ""
+        << "--to-server 或 --from-server";
     QTest::newRow("screenshot without file") << "lumidex-screenshot" << QStringList() << 2 << ""
                                              << "缺少参数 OUT.png";
     QTest::newRow("screenshot of a page that is not there")

@@ -138,6 +138,7 @@ private slots:
     void modifyUnknownLibrary();
     void modifyKeepsUntouchedCharacters_data();
     void modifyKeepsUntouchedCharacters();
+    void loneSurrogateStored();
     void modifyVanishedEntry_data();
     void modifyVanishedEntry();
     void storeFails_data();
@@ -730,6 +731,28 @@ void TestEditing::modifyKeepsUntouchedCharacters()
     QCOMPARE(db.row(QStringLiteral("Odd")), expected);
 }
 
+// Half of a surrogate pair, pasted into the name and a memo, reaches every
+// engine as U+FFFD; the character after it stays.
+void TestEditing::loneSurrogateStored()
+{
+    TestDatabase db(sample());
+    FormDriver f(db.directory());
+    const QString name = QStringLiteral("Half") + QChar(0xD800) + QStringLiteral("x");
+    const QString stored = QStringLiteral("Half\uFFFDx");
+    f.click("Button7");
+    f.child<QLineEdit>("Edit4")->setText(name);
+    f.child<QPlainTextEdit>("Memo1")->setPlainText(
+        QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" ()").arg(name));
+    f.child<QPlainTextEdit>("Memo4")->setPlainText(QChar(0xDC00) + QStringLiteral("说明"));
+    BoxAnswerer boxes({QMessageBox::Ok});
+    f.click("Button7");
+    QCOMPARE(f.status(), QStringLiteral("当前函数已保存"));
+    const QVariantHash row = db.row(stored);
+    QCOMPARE(row.value("explain").toString(), QStringLiteral("\uFFFD说明"));
+    QCOMPARE(row.value("declare").toString(),
+             QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" ()").arg(stored));
+}
+
 void TestEditing::modifyUnknownLibrary()
 {
     TestDatabase db(sample());
@@ -821,9 +844,8 @@ void TestEditing::storeFails()
         typeNewEntry(f, QStringLiteral("NewFunc"));
     else
         type(f.child("Memo4"), QStringLiteral(" 改"));
-    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON winfun "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
-                .arg(adding ? QStringLiteral("INSERT") : QStringLiteral("UPDATE")));
+    db.refuseWrites(adding ? TestDatabase::Write::NewEntry : TestDatabase::Write::Modification,
+                    QStringLiteral("refused by the test"));
     const QString status = f.status();
     const QStringList typed = detail(f);
     const QStringList index = listItems(f, "ListBox1");
@@ -845,7 +867,7 @@ void TestEditing::storeFails()
     // A failed save keeps add mode, so that the entry can be saved again.
     QCOMPARE(modeOf(f), adding ? QStringLiteral("add") : QStringLiteral("browse"));
 
-    db.exec("DROP TRIGGER refuse");
+    db.allowWrites();
     f.click(adding ? "Button7" : "Button8");
     QCOMPARE(boxes.count(), 3);
     QCOMPARE(f.status(),

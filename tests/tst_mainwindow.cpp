@@ -137,8 +137,22 @@ void TestMainWindow::startupWithoutDatabase()
 void TestMainWindow::startupFailsAfterOpening()
 {
     TestDatabase db(sample());
-    db.exec("DROP TABLE winfun");
     BoxAnswerer boxes;
+    if (TestDatabase::onServer()) {
+        // On a server, a database without the table is one that cannot be
+        // opened, and the box says so.
+        db.exec("DROP TABLE winfun CASCADE");
+        FormDriver f(db.directory());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QStringLiteral("错误"));
+        QVERIFY2(
+            boxes.last().text.startsWith(QStringLiteral("系统提示:打开ACCESS数据库错误。\n")) &&
+                boxes.last().text.endsWith(QStringLiteral("中没有表 winfun")),
+            qPrintable(boxes.last().text));
+        QCOMPARE(f.child<SortedListBox>("ListBox1")->count(), 0);
+        return;
+    }
+    db.exec("DROP TABLE winfun");
     FormDriver f(db.directory());
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().title, QStringLiteral("Lumidex 中文帮助阅览器"));

@@ -402,7 +402,7 @@ void TestFunctionStore::updateWritesThatRowOnly()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).value("others").toString() + rows.at(1).value("others").toString(),
              QStringLiteral("改过参数 Twin"));
-    QCOMPARE(db.count(QStringLiteral("sign=1")), 0);
+    QCOMPARE(db.count(QStringLiteral("sign")), 0);
     QCOMPARE(db.row(QStringLiteral("Other")).value("others").toString(),
              QStringLiteral("参数 Other"));
 }
@@ -447,7 +447,7 @@ void TestFunctionStore::writesWithoutCurrentEntry()
     store.ListAllNames();
     store.UpdateCurrentEntry(entry);
     QCOMPARE(db.count(), 1);
-    QCOMPARE(db.count(QStringLiteral("sign=1")), 0);
+    QCOMPARE(db.count(QStringLiteral("sign")), 0);
     QCOMPARE(db.row(QStringLiteral("Alpha")).value("others").toString(),
              QStringLiteral("参数 Alpha"));
 }
@@ -458,18 +458,18 @@ void TestFunctionStore::bookmarks()
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
     QVERIFY(store.SetBookmark(QStringLiteral("Bob's")));
-    QCOMPARE(db.count(QStringLiteral("sign=1")), 1);
+    QCOMPARE(db.count(QStringLiteral("sign")), 1);
     QVERIFY(!store.SetBookmark(QStringLiteral("Bob's"))); // set already
 
     store.ClearBookmark(QStringLiteral("Bob's"));
-    QCOMPARE(db.count(QStringLiteral("sign=1")), 0);
+    QCOMPARE(db.count(QStringLiteral("sign")), 0);
     // The flag is read afresh, so the cleared bookmark can be set again.
     QVERIFY(store.SetBookmark(QStringLiteral("Bob's")));
-    QCOMPARE(db.count(QStringLiteral("sign=1")), 1);
+    QCOMPARE(db.count(QStringLiteral("sign")), 1);
 
     store.ClearBookmark(QStringLiteral("Nobody"));
     QCOMPARE(db.count(), 2);
-    QCOMPARE(db.count(QStringLiteral("sign=1")), 1);
+    QCOMPARE(db.count(QStringLiteral("sign")), 1);
 }
 
 void TestFunctionStore::failedWritesStoreNothing()
@@ -503,7 +503,7 @@ void TestFunctionStore::failedWritesStoreNothing()
     QVERIFY_THROWS_EXCEPTION(StoreError, store.SetBookmark(QStringLiteral("Alpha")));
     QCOMPARE(db.row(QStringLiteral("Alpha")).value("explain").toString(),
              QStringLiteral("说明 Alpha"));
-    QCOMPARE(db.count(QStringLiteral("sign=1")), 0);
+    QCOMPARE(db.count(QStringLiteral("sign")), 0);
 }
 
 namespace {

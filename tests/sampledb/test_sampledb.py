@@ -130,6 +130,17 @@ def example_faults(r, api_names):
     for f in re.findall(r'(?<![\w.])([A-Za-z_]\w*)\b', code):
         if f in api_names and f not in declared_procs and f not in VB_NAMES:
             faults.append('function ' + f)
+    # a constant of &H8000 to &HFFFF without the & suffix is a negative Integer
+    # (meant as such only where an Integer member takes the bit pattern)
+    for h in re.findall(r'\w+(?: As Long)?\s*=\s*&H([0-9A-Fa-f]{4})\b(?!&)',
+                        ' '.join(re.findall(r'\bConst\b[^\n]*', code))):
+        if int(h, 16) >= 0x8000:
+            faults.append('negative Integer &H' + h)
+    # the entry's own declaration is pasted beside the example: a second one is a duplicate
+    if re.search(r'\bDeclare (?:Function|Sub) %s\b' % re.escape(r['name']), code):
+        faults.append('declares its own entry')
+    if re.search(r'\bTimer1_Timer\b', code) and not re.search(r'\bTimer1\.Interval\s*=', code):
+        faults.append('Timer1 without an Interval')
     return sorted(set(faults))
 
 

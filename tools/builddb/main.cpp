@@ -1,9 +1,12 @@
 // Builds a database file from entries written as UTF-8 JSON Lines, one
 // object per entry with the column names as keys. Long texts carry CR LF
-// between lines. The new file replaces OUTPUT only once it is complete.
+// between lines. The new file replaces OUTPUT only once it is complete; on a
+// server, the new tables replace the old ones in one transaction.
 
 #include "commandline.h"
 #include "databasebuilder.h"
+#include "databaseoptions.h"
+#include "datalocation.h"
 #include "jsonentry.h"
 #include "replacementfile.h"
 #include "storeerror.h"
@@ -55,15 +58,38 @@ int main(int argc, char *argv[])
         "把以 UTF-8 JSON Lines 写成的函数资料（每行一个条目，以列名为键）建成数据库文件\n"
         "OUTPUT.mdb。新文件完整写好后才取代已有的 OUTPUT.mdb。\n"
         "\n"
+        "加上 --server 等选项时写入数据库服务器，不给 OUTPUT.mdb：服务器上已有的函数表\n"
+        "在同一事务中被取代。\n"
+        "\n"
         "退出码: 0 成功，1 建库失败（OUTPUT.mdb 未作改动），2 命令行有误。"));
-    commandLine.addArgument(QStringLiteral("OUTPUT.mdb"), QStringLiteral("要建成的数据库文件。"));
+    DatabaseOptions::add(commandLine);
+    commandLine.addArgument(QStringLiteral("OUTPUT.mdb"),
+                            QStringLiteral("要建成的数据库文件；写入服务器时不给。"));
     commandLine.addArgument(QStringLiteral("INPUT.jsonl"),
                             QStringLiteral("函数资料，可以给出多个文件。"),
-                            CommandLine::Arity::Repeated);
+                            CommandLine::Arity::ZeroOrMore);
     if (const std::optional<int> exitCode = commandLine.process())
         return *exitCode;
     QTextStream err(stderr);
-    const QStringList files = commandLine.arguments();
+    QStringList files = commandLine.arguments();
+    // On a server there is no OUTPUT.mdb: every argument is an input.
+    if (DatabaseOptions::serverGiven(commandLine)) {
+        const DatabaseSettings server =
+            DatabaseOptions::server(commandLine, DataLocation::ofProgram().settingsDirectory());
+        try {
+            DatabaseBuilder builder(server, true);
+            for (const QString &input : std::as_const(files))
+                addEntries(builder, input);
+            builder.commit();
+            err << "已写入 " << builder.entryCount() << " 个条目到 " << server.describe() << "\n";
+        } catch (const StoreError &e) {
+            err << "lumidex-builddb: " << e.message() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (files.size() < 2)
+        return commandLine.fail(QStringLiteral("缺少参数 INPUT.jsonl。"));
     const QString output = files.first();
     try {
         // Written beside OUTPUT and moved onto it in one step, so there is

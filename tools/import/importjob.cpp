@@ -20,6 +20,16 @@ ImportJob::ImportJob(const QString &target, bool replace) : m_target(target), m_
         m_target = info.canonicalFilePath();
 }
 
+ImportJob::ImportJob(const DatabaseSettings &server, bool replace)
+    : m_server(server), m_replace(replace)
+{
+}
+
+QString ImportJob::targetName() const
+{
+    return m_server ? m_server->describe() : m_target;
+}
+
 bool ImportJob::removeFileInProgress()
 {
     return ReplacementFile::removeInProgress();
@@ -27,6 +37,9 @@ bool ImportJob::removeFileInProgress()
 
 void ImportJob::checkTarget() const
 {
+    // A server's tables are checked as the import begins to write.
+    if (m_server)
+        return;
     const QFileInfo info(m_target);
     if (info.isDir())
         throw ImportError(QStringLiteral("目标 %1 是文件夹。").arg(m_target));
@@ -40,6 +53,8 @@ void ImportJob::checkTarget() const
 
 void ImportJob::checkSource(const QString &source) const
 {
+    if (m_server)
+        return;
     struct stat read = {}, written = {};
     if (stat(QFile::encodeName(source).constData(), &read) != 0 ||
         stat(QFile::encodeName(m_target).constData(), &written) != 0)
@@ -57,16 +72,27 @@ ImportSummary ImportJob::run(TableReader &reader,
     // Finding the table comes before anything is written.
     EntryImporter importer(reader);
     const qint64 total = importer.sourceRowCount();
+    const auto report = [&](qint64 done) {
+        if (progress)
+            progress(done, total);
+    };
+    if (m_server) {
+        try {
+            DatabaseBuilder builder(*m_server, m_replace);
+            importer.run(builder, report);
+            builder.commit();
+        } catch (const StoreError &e) {
+            throw ImportError(QStringLiteral("无法写入服务器上的数据库：%1").arg(e.message()));
+        }
+        return importer.summary();
+    }
     try {
         // Whatever stops the import (a failure, the progress callback)
         // leaves no new file behind.
         ReplacementFile file(m_target);
         {
             DatabaseBuilder builder(file.path());
-            importer.run(builder, [&](qint64 done) {
-                if (progress)
-                    progress(done, total);
-            });
+            importer.run(builder, report);
             builder.commit();
         }
         if (m_replace && QFileInfo::exists(m_target))

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "databasesettings.h"
 #include "importsummary.h"
 
 #include <functional>
+#include <optional>
 #include <QString>
 
 class TableReader;
@@ -16,12 +18,19 @@ class ImportJob
 {
 public:
     ImportJob(const QString &target, bool replace);
+    // Imports into the database on a server instead, in one transaction: a
+    // table winfun there is replaced only when replace is given.
+    ImportJob(const DatabaseSettings &server, bool replace);
+
+    // The target, for messages: the file, or the server's database.
+    QString targetName() const;
 
     // Throws ImportError when the target cannot be written: it exists and may
     // not be replaced, it is a folder, or its folder is missing.
     void checkTarget() const;
-    // Throws ImportError when source is the target under any name (a link,
-    // another path): replacing the target would replace the file being read.
+    // Throws ImportError when source is the target file under any name (a
+    // link, another path): replacing the target would replace the file being
+    // read.
     void checkSource(const QString &source) const;
 
     // progress(rowsDone, rowsInSource) is called after each row; it may
@@ -37,5 +46,6 @@ public:
 
 private:
     QString m_target;
+    std::optional<DatabaseSettings> m_server;
     bool m_replace;
 };

@@ -2,6 +2,7 @@
 // into the program's own database file.
 
 #include "commandline.h"
+#include "databaseoptions.h"
 #include "datalocation.h"
 #include "importerror.h"
 #include "importjob.h"
@@ -66,6 +67,8 @@ int main(int argc, char *argv[])
 
     CommandLine commandLine(QStringLiteral(
         "把 Access 数据库文件 SOURCE.mdb 中的表 winfun 导入为本程序的数据库 TARGET。\n"
+        "加上 --server 等选项时导入数据库服务器上的数据库（不给 TARGET），在一个事务中\n"
+        "写入；服务器上已有函数表时，须加 --replace 才取代它。\n"
         "\n"
         "退出码: 0 成功，1 导入失败（未写入任何文件），2 命令行有误。"));
     commandLine.addOption(
@@ -78,6 +81,7 @@ int main(int argc, char *argv[])
                                .arg(QLatin1String(MdbReader::DefaultJet3Charset)),
                            QStringLiteral("CHARSET"),
                            QString::fromLatin1(MdbReader::DefaultJet3Charset)});
+    DatabaseOptions::add(commandLine);
     commandLine.addArgument(QStringLiteral("SOURCE.mdb"), QStringLiteral("要导入的 Access 文件。"));
     commandLine.addArgument(QStringLiteral("TARGET"),
                             QStringLiteral("要写成的数据库文件，默认为\n%1").arg(defaultTarget()),
@@ -89,9 +93,12 @@ int main(int argc, char *argv[])
     const QStringList files = commandLine.arguments();
     const QString source = files.at(0);
     const QString target = files.size() > 1 ? files.at(1) : defaultTarget();
+    const bool onServer = DatabaseOptions::serverGiven(commandLine);
+    if (onServer && files.size() > 1)
+        return commandLine.fail(QStringLiteral("导入服务器时不给 TARGET。"));
     // The user's data folder is the program's to make; a named target's
     // folder must be there.
-    if (files.size() == 1)
+    if (files.size() == 1 && !onServer)
         QDir().mkpath(QFileInfo(target).absolutePath());
 
     handleSignals();
@@ -99,7 +106,11 @@ int main(int argc, char *argv[])
     const bool terminal = isatty(STDOUT_FILENO);
     bool progressShown = false;
     try {
-        ImportJob job(target, replace);
+        ImportJob job =
+            onServer ? ImportJob(DatabaseOptions::server(
+                                     commandLine, DataLocation::ofProgram().settingsDirectory()),
+                                 replace)
+                     : ImportJob(target, replace);
         job.checkTarget();
         job.checkSource(source);
         ReaderProcess reader(QCoreApplication::applicationFilePath(), source, charset,
@@ -119,7 +130,7 @@ int main(int argc, char *argv[])
         if (progressShown)
             out << "\n";
         out << "源文件: " << source << "，格式 " << reader.formatName() << "\n";
-        out << summary.report(target);
+        out << summary.report(job.targetName());
     } catch (const ImportError &e) {
         if (progressShown)
             out << "\n" << Qt::flush;
