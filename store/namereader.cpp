@@ -69,7 +69,7 @@ NameList NameReader::read(const Statement &statement)
             sqlite3_bind_parameter_index(prepared.stmt, placeholder.toUtf8().constData());
         if (index == 0)
             throw StoreError(QStringLiteral("语句中没有参数 %1").arg(placeholder));
-        if (bind(prepared.stmt, index, value) != SQLITE_OK)
+        if (bind(prepared.stmt, index, Statement::bound(value)) != SQLITE_OK)
             throw fail();
     }
     NameList names;

@@ -47,7 +47,18 @@ public:
     static bool hasSearchIndex(QSqlDatabase &db);
 
 private:
+    // The file the connection has open, told apart from another file that
+    // took its name.
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    std::optional<FileIdentity> identityOfPath() const;
+
     QString m_path;
+    std::optional<FileIdentity> m_opened;
     // Asked of the file once per opening.
     std::optional<bool> m_searchIndex;
 };
