@@ -13,6 +13,8 @@
 
 #include <QScreen>
 
+#include <limits>
+
 template <typename... Args> auto TForm1::guarded(void (TForm1::*handler)(Args...))
 {
     return [this, handler](Args... args) {
@@ -69,6 +71,12 @@ void TForm1::setupWindow()
     m_ui->ComboBox2->addItems(Catalog::categories());
     for (QComboBox *combo : {m_ui->ComboBox1, m_ui->ComboBox2, m_ui->ComboBox3, m_ui->ComboBox4})
         combo->setCurrentIndex(-1);
+
+    // The name edit shows a stored name whole, however long: Qt's own limit
+    // of 32,767 characters would cut it, and every lookup by the cut name
+    // would miss its entry. A new name is held to that limit when it is
+    // saved.
+    m_ui->Edit4->setMaxLength(std::numeric_limits<int>::max());
 
     m_ui->WebSite1->setText(QStringLiteral("关于") + QLatin1String(kWebSiteAddress) +
                             QStringLiteral("(&G)"));

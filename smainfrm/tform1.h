@@ -1,5 +1,7 @@
 #pragma once
 
+#include "memocontent.h"
+
 #include <memory>
 #include <optional>
 #include <QMainWindow>
@@ -100,6 +102,9 @@ private:
     std::unique_ptr<Ui::TForm1> m_ui;
     std::unique_ptr<FunctionStore> m_store;
     MenuShortcutFilter *m_shortcuts;
+    // What the four memos of the detail area were given, so that a
+    // modification writes back unchanged what the user did not edit.
+    MemoContent m_memo1Content, m_memo2Content, m_memo3Content, m_memo4Content;
     // Set while the detail area shows a name over texts that are not all that
     // entry's (showing it failed part way, at a field the file could not
     // give); a modification would write them into it.

@@ -5,6 +5,7 @@
 #include "ui_tform1.h"
 
 #include "functionstore.h"
+#include "messagedialogs.h"
 #include "storeerror.h"
 #include "text.h"
 
@@ -13,10 +14,17 @@ void TForm1::Button6Click()
     const QString name = Text::trimmed(m_ui->Edit4->text());
     if (name.isEmpty())
         return;
-    // Nothing to do when no entry has the name or it is listed already.
     try {
-        if (!m_store->SetBookmark(name))
+        if (!m_store->SetBookmark(name)) {
+            // Nothing to do when it is bookmarked already; but an entry that
+            // is not there cannot be bookmarked, and the user is told.
+            if (!m_store->OpenEntryByName(name))
+                MessageDialogs::information(
+                    this, QStringLiteral("\n系统提示:书签未能添加，数据库中找不到函数“%1”。"
+                                         "它可能已被其他程序删除或改名，请重新显示它。")
+                              .arg(name));
             return;
+        }
     } catch (const StoreError &error) {
         if (refused(error))
             return;
@@ -32,8 +40,25 @@ void TForm1::Button4Click()
     const int row = m_ui->ListBox3->itemIndex();
     if (row < 0)
         return;
+    const QString name = m_ui->ListBox3->item(row);
     try {
-        m_store->ClearBookmark(m_ui->ListBox3->item(row));
+        if (m_store->ClearBookmark(name) == 0) {
+            // No entry has exactly that name. When one is still listed as
+            // bookmarked under it (its stored name is not quite the listed
+            // text), its bookmark stays and so does the item; when none is,
+            // the entry has gone and so has its bookmark.
+            const NameList bookmarked = m_store->ListBookmarkedNames();
+            for (qsizetype i = 0; i < bookmarked.size(); ++i) {
+                if (bookmarked.at(i) == name) {
+                    MessageDialogs::information(
+                        this,
+                        QStringLiteral("\n系统提示:书签未能删除，数据库中没有名称与“%1”完全相同"
+                                       "的函数，它的书签仍在。")
+                            .arg(name));
+                    return;
+                }
+            }
+        }
     } catch (const StoreError &error) {
         if (refused(error))
             return;

@@ -46,15 +46,15 @@ void TForm1::LoadDetailFields(const FunctionEntry &entry)
     m_ui->CheckBox1->setChecked(entry.read(&FunctionEntry::win95));
     m_ui->CheckBox2->setChecked(entry.read(&FunctionEntry::winnt));
 
-    m_ui->Memo4->setPlainText(text(&FunctionEntry::description));
-    m_ui->Memo1->setPlainText(text(&FunctionEntry::declaration));
+    m_memo4Content.show(m_ui->Memo4, text(&FunctionEntry::description));
+    m_memo1Content.show(m_ui->Memo1, text(&FunctionEntry::declaration));
 
     // Older entries keep their notes in three fields and leave notes empty.
     QString notes = text(&FunctionEntry::notes);
     if (notes.isEmpty())
         notes = text(&FunctionEntry::returned) + text(&FunctionEntry::parameter) +
                 text(&FunctionEntry::other);
-    m_ui->Memo2->setPlainText(notes);
+    m_memo2Content.show(m_ui->Memo2, notes);
 
-    m_ui->Memo3->setPlainText(text(&FunctionEntry::example));
+    m_memo3Content.show(m_ui->Memo3, text(&FunctionEntry::example));
 }

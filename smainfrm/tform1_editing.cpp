@@ -20,6 +20,11 @@ QString TForm1::declarationTemplate()
            QStringLiteral("   申明中函数名和库名是必填项");
 }
 
+namespace {
+// As long as a name edit takes by default.
+constexpr int MaxNewNameLength = 32767;
+} // namespace
+
 bool TForm1::inAddMode() const
 {
     // The mode is not kept anywhere else.
@@ -48,10 +53,11 @@ void TForm1::Button7Click()
         m_ui->ComboBox4->setCurrentIndex(0);
         m_ui->ComboBox1->setCurrentIndex(0);
         m_ui->Edit4->clear();
+        m_memo1Content.clear(m_ui->Memo1);
         m_ui->Memo1->setPlainText(declarationTemplate());
-        m_ui->Memo2->clear();
-        m_ui->Memo3->clear();
-        m_ui->Memo4->clear();
+        m_memo2Content.clear(m_ui->Memo2);
+        m_memo3Content.clear(m_ui->Memo3);
+        m_memo4Content.clear(m_ui->Memo4);
         setEditCaptions(true);
         m_detailPartial = false;
         setStatus(QStringLiteral("处于添加函数状态"));
@@ -124,6 +130,14 @@ bool TForm1::ValidateEntry()
         return false;
     }
 
+    if (!m_ui->Edit4->isReadOnly() && name.size() > MaxNewNameLength) {
+        MessageDialogs::information(
+            this, QStringLiteral("\n系统提示:函数名过长（%1 个字符），函数名最多 %2 个字符")
+                      .arg(name.size())
+                      .arg(MaxNewNameLength));
+        return false;
+    }
+
     // Plain substring tests, letter case counting; an empty library text
     // never counts as contained.
     const QString declaration = m_ui->Memo1->toPlainText();
@@ -158,10 +172,12 @@ void TForm1::StoreDetailFields()
     entry.category = m_ui->ComboBox1->currentIndex();
     entry.win95 = m_ui->CheckBox1->isChecked();
     entry.winnt = m_ui->CheckBox2->isChecked();
-    entry.description = Text::toStoredLines(m_ui->Memo4->toPlainText());
-    entry.declaration = Text::toStoredLines(m_ui->Memo1->toPlainText());
-    entry.notes = Text::toStoredLines(m_ui->Memo2->toPlainText());
-    entry.example = Text::toStoredLines(m_ui->Memo3->toPlainText());
+    // Each memo's whole text, lines joined with CR LF; what the user left
+    // as it was shown is written as it was stored.
+    entry.description = m_memo4Content.stored(m_ui->Memo4);
+    entry.declaration = m_memo1Content.stored(m_ui->Memo1);
+    entry.notes = m_memo2Content.stored(m_ui->Memo2);
+    entry.example = m_memo3Content.stored(m_ui->Memo3);
     entry.version = m_shownVersion;
     // The area now shows the entry as stored, in its new version.
     if (inAddMode())

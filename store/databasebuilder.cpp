@@ -5,6 +5,7 @@
 #include "postgresengine.h"
 #include "searchindex.h"
 #include "sqliteengine.h"
+#include "statement.h"
 #include "storeerror.h"
 #include "winfuncolumns.h"
 
@@ -96,7 +97,7 @@ void DatabaseBuilder::addEntry(const QVariantHash &values)
         QVariant value = values.value(column.name);
         if (column.kind == WinfunColumn::Kind::Boolean && !value.isNull())
             value = value.toBool() ? 1 : 0;
-        query.bindValue(QLatin1Char(':') + column.name, value);
+        Statement::bind(query, QLatin1Char(':') + column.name, value);
     }
     if (!query.exec())
         throw StoreError::from(query.lastError());

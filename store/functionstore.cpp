@@ -247,7 +247,7 @@ bool FunctionStore::SetBookmark(const QString &name)
     return true;
 }
 
-void FunctionStore::ClearBookmark(const QString &name)
+int FunctionStore::ClearBookmark(const QString &name)
 {
-    ADOQuery2->execSql(m_engine->clearBookmark(name));
+    return ADOQuery2->execSql(m_engine->clearBookmark(name));
 }

@@ -64,8 +64,9 @@ public:
     // has the name or it is bookmarked already: then nothing is written.
     bool SetBookmark(const QString &name);
     // Clears the bookmark of every entry of that name; a name that no entry
-    // has changes nothing. The current entry is not touched.
-    void ClearBookmark(const QString &name);
+    // has changes nothing. The current entry is not touched. Returns the
+    // number of entries of that name.
+    int ClearBookmark(const QString &name);
 
 private:
     bool hasCurrentEntry() const;

@@ -58,7 +58,7 @@ sqlite3_stmt *NameReader::prepare(const Statement &statement, int columns)
     }
     for (const auto &[placeholder, value] : statement.bindings) {
         const int index = sqlite3_bind_parameter_index(stmt, placeholder.toUtf8().constData());
-        const int rc = index == 0 ? SQLITE_OK : bind(stmt, index, value);
+        const int rc = index == 0 ? SQLITE_OK : bind(stmt, index, Statement::bound(value));
         if (index == 0 || rc != SQLITE_OK) {
             const StoreError failure =
                 index == 0 ? StoreError(QStringLiteral("语句中没有参数 %1").arg(placeholder))

@@ -1,5 +1,6 @@
 #include "postgrescopy.h"
 
+#include "statement.h"
 #include "storeerror.h"
 
 #include <QSqlDatabase>
@@ -22,7 +23,7 @@ void appendValue(QByteArray &out, const QVariant &value)
         out += value.toBool() ? 't' : 'f';
         return;
     }
-    const QByteArray text = value.toString().toUtf8();
+    const QByteArray text = Statement::bound(value).toString().toUtf8();
     for (const char c : text) {
         switch (c) {
         case '\\':

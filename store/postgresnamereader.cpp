@@ -1,5 +1,6 @@
 #include "postgresnamereader.h"
 
+#include "statement.h"
 #include "storeerror.h"
 
 #include <QSqlDatabase>
@@ -105,7 +106,7 @@ NameList PostgresNameReader::read(const Statement &statement)
                          [&](const auto &binding) { return binding.first == placeholder; });
         if (bound == statement.bindings.cend())
             throw StoreError(QStringLiteral("参数 %1 没有值").arg(placeholder));
-        texts.push_back(text(bound->second));
+        texts.push_back(text(Statement::bound(bound->second)));
     }
     std::vector<const char *> values;
     for (const auto &value : texts)

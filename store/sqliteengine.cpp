@@ -7,6 +7,8 @@
 #include "storeerror.h"
 #include "winfuncolumns.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,11 +100,20 @@ bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
 
 SqliteEngine::SqliteEngine(const QString &path) : m_path(path) {}
 
+std::optional<SqliteEngine::FileIdentity> SqliteEngine::identityOfPath() const
+{
+    struct stat info = {};
+    if (stat(QFile::encodeName(m_path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
 void SqliteEngine::open(ConnectionHandle &handle)
 {
     m_searchIndex.reset();
     QSqlDatabase &db = openFile(handle, m_path, "rw");
     m_tokenizer = SearchIndex::registerTokenizer(db);
+    m_opened = identityOfPath();
     // A file that is not a database opens without complaint and fails only at
     // its first statement, so ask it something now.
     try {
@@ -114,6 +126,16 @@ void SqliteEngine::open(ConnectionHandle &handle)
 
 void SqliteEngine::beforeStatement(QSqlDatabase &db)
 {
+    // Another program may have removed the file or put another in its place
+    // (an import with --replace does). The connection still reads the old
+    // file, which no one will see again, and SQLite refuses to write to it
+    // with "attempt to write a readonly database"; the user hears what
+    // happened instead, before anything is asked or written.
+    if (identityOfPath() != m_opened)
+        throw StoreError(QStringLiteral("数据库文件 %1 已被替换或删除，本次操作未执行。"
+                                        "请先把尚未保存的内容复制出来，再关闭并重新启动本程序，"
+                                        "以打开现在的数据库文件")
+                             .arg(QDir::toNativeSeparators(m_path)));
     // Another program may have changed the tables since our last statement.
     // SQLite notices only when a statement runs, and then prepares it anew
     // with other columns, which Qt's driver does not expect: it copies the

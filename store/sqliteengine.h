@@ -54,7 +54,18 @@ public:
 private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
 
+    // The file the connection has open, told apart from another file that
+    // took its name.
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    std::optional<FileIdentity> identityOfPath() const;
+
     QString m_path;
+    std::optional<FileIdentity> m_opened;
     bool m_tokenizer = false;
     NameCatalogue m_catalogue;
     // Asked of the file once per opening.

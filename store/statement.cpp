@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "storeerror.h"
+#include "text.h"
 
 QSqlQuery Statement::run(QSqlDatabase &db) const
 {
@@ -9,8 +10,20 @@ QSqlQuery Statement::run(QSqlDatabase &db) const
     if (!query.prepare(sql))
         throw StoreError::from(query.lastError());
     for (const auto &[placeholder, value] : bindings)
-        query.bindValue(placeholder, value);
+        bind(query, placeholder, value);
     if (!query.exec())
         throw StoreError::from(query.lastError());
     return query;
+}
+
+QVariant Statement::bound(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return Text::wellFormed(value.toString());
+    return value;
+}
+
+void Statement::bind(QSqlQuery &query, const QString &placeholder, const QVariant &value)
+{
+    query.bindValue(placeholder, bound(value));
 }

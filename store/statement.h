@@ -19,4 +19,11 @@ struct Statement
     // Prepares, binds and runs the statement, reading its rows forward only;
     // throws StoreError with the engine's message.
     QSqlQuery run(QSqlDatabase &db) const;
+
+    // A value as the engines receive it: every value the store writes or
+    // looks for passes here, whatever the engine and whichever way it is
+    // bound. A text goes as the characters it holds, a lone surrogate as
+    // U+FFFD, so that the characters after it stay.
+    static QVariant bound(const QVariant &value);
+    static void bind(QSqlQuery &query, const QString &placeholder, const QVariant &value);
 };

@@ -13,6 +13,21 @@ QString trimmed(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QString wellFormed(const QString &text)
+{
+    QString result = text; // copied only when a character has to change
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < result.size() && result.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            result[i] = QChar::ReplacementCharacter;
+    }
+    return result;
+}
+
 QString toStoredLines(const QString &plainText)
 {
     QString result = plainText;

@@ -9,6 +9,7 @@
 #include "sortedlistbox.h"
 #include "testdatabase.h"
 #include "testmain.h"
+#include "text.h"
 #include "tform1.h"
 
 #include <QCheckBox>
@@ -135,6 +136,9 @@ private slots:
     void modifyWritesDetailColumns_data();
     void modifyWritesDetailColumns();
     void modifyUnknownLibrary();
+    void modifyKeepsUntouchedCharacters_data();
+    void modifyKeepsUntouchedCharacters();
+    void loneSurrogateStored();
     void modifyVanishedEntry_data();
     void modifyVanishedEntry();
     void storeFails_data();
@@ -655,6 +659,98 @@ void TestEditing::modifyWritesDetailColumns()
     QCOMPARE(f.child<QPlainTextEdit>("Memo4")->toPlainText(),
              QStringLiteral("说明 OldStyle  \n补充"));
     QCOMPARE(f.child<QPlainTextEdit>("Memo2")->toPlainText(), shownNotes);
+}
+
+void TestEditing::modifyKeepsUntouchedCharacters_data()
+{
+    QTest::addColumn<QString>("stored");  // in each of the four memo columns
+    QTest::addColumn<QString>("typed");   // at the end of the description
+    QTest::addColumn<QString>("written"); // the description afterwards
+
+    const QString mixed = QStringLiteral("x\u00A0y\rz\n\u2028\tw\u2029v\r\nu");
+    QTest::newRow("no-break space") << "a\u00A0b"
+                                    << ""
+                                    << "a\u00A0b";
+    QTest::newRow("lone CR") << "a\rb"
+                             << ""
+                             << "a\rb";
+    QTest::newRow("lone LF") << "a\nb"
+                             << ""
+                             << "a\nb";
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << ""
+                           << "a\r\nb";
+    QTest::newRow("line separator") << "a\u2028b"
+                                    << ""
+                                    << "a\u2028b";
+    QTest::newRow("paragraph separator") << "a\u2029b"
+                                         << ""
+                                         << "a\u2029b";
+    QTest::newRow("tabs inside") << "a\tb\t\tc"
+                                 << ""
+                                 << "a\tb\t\tc";
+    QTest::newRow("blanks before a line end") << "a  \nb"
+                                              << ""
+                                              << "a  \nb";
+    // What the display trims is written trimmed: the display's rule.
+    QTest::newRow("trailing blanks and tabs") << "\ta b \r\n\t "
+                                              << ""
+                                              << "a b";
+    QTest::newRow("all of them") << mixed << "" << mixed;
+    // A new line typed is CR LF; the characters before it stay.
+    QTest::newRow("typed after them") << mixed << "\n新 行" << mixed + "\r\n新 行";
+}
+
+// 修改 without an edit leaves every stored character as it was; an edit
+// changes only what was typed.
+void TestEditing::modifyKeepsUntouchedCharacters()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    const QString declaration = QStringLiteral("Declare Function Odd Lib \"user32\" ");
+    TestDatabase db({TestDatabase::entry(QStringLiteral("Odd"), {{"explain", stored},
+                                                                 {"declare", declaration + stored},
+                                                                 {"others", stored},
+                                                                 {"recode", stored}})});
+    const QVariantHash before = db.row(QStringLiteral("Odd"));
+    FormDriver f(db.directory());
+    f.showEntry(QStringLiteral("Odd"));
+    type(f.child("Memo4"), typed);
+    BoxAnswerer boxes({QMessageBox::Ok});
+    f.click(QStringLiteral("Button8"));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(f.status(), QStringLiteral("当前函数已被修改"));
+
+    // Every other column as it was; the memos as shown, that is trimmed.
+    QVariantHash expected = before;
+    expected["explain"] = written;
+    expected["declare"] = Text::trimmed(declaration + stored);
+    expected["others"] = Text::trimmed(stored);
+    expected["recode"] = Text::trimmed(stored);
+    QCOMPARE(db.row(QStringLiteral("Odd")), expected);
+}
+
+// Half of a surrogate pair, pasted into the name and a memo, reaches every
+// engine as U+FFFD; the character after it stays.
+void TestEditing::loneSurrogateStored()
+{
+    TestDatabase db(sample());
+    FormDriver f(db.directory());
+    const QString name = QStringLiteral("Half") + QChar(0xD800) + QStringLiteral("x");
+    const QString stored = QStringLiteral("Half\uFFFDx");
+    f.click("Button7");
+    f.child<QLineEdit>("Edit4")->setText(name);
+    f.child<QPlainTextEdit>("Memo1")->setPlainText(
+        QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" ()").arg(name));
+    f.child<QPlainTextEdit>("Memo4")->setPlainText(QChar(0xDC00) + QStringLiteral("说明"));
+    BoxAnswerer boxes({QMessageBox::Ok});
+    f.click("Button7");
+    QCOMPARE(f.status(), QStringLiteral("当前函数已保存"));
+    const QVariantHash row = db.row(stored);
+    QCOMPARE(row.value("explain").toString(), QStringLiteral("\uFFFD说明"));
+    QCOMPARE(row.value("declare").toString(),
+             QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" ()").arg(stored));
 }
 
 void TestEditing::modifyUnknownLibrary()

@@ -1,6 +1,7 @@
 // The function store on temporary databases: opening, the name lists, the
 // entry read as a value, the search, writes and the null rules.
 
+#include "databasebuilder.h"
 #include "functionstore.h"
 #include "storeerror.h"
 #include "testdatabase.h"
@@ -33,6 +34,8 @@ private slots:
     void writesWithoutCurrentEntry();
     void bookmarks();
     void failedWritesStoreNothing();
+    void exactCharacters_data();
+    void exactCharacters();
 };
 
 namespace {
@@ -501,6 +504,92 @@ void TestFunctionStore::failedWritesStoreNothing()
     QCOMPARE(db.row(QStringLiteral("Alpha")).value("explain").toString(),
              QStringLiteral("说明 Alpha"));
     QCOMPARE(db.count(QStringLiteral("sign")), 0);
+}
+
+namespace {
+QString units(std::initializer_list<char16_t> codes)
+{
+    QString text;
+    for (const char16_t code : codes)
+        text += QChar(code);
+    return text;
+}
+} // namespace
+
+void TestFunctionStore::exactCharacters_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("stored");
+
+    const QChar lost = QChar::ReplacementCharacter;
+    QTest::newRow("lone high surrogate")
+        << QStringLiteral("lone") + QChar(0xD800) + QStringLiteral("high")
+        << QStringLiteral("lone") + lost + QStringLiteral("high");
+    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b")
+                                        << QStringLiteral("a") + lost + QStringLiteral("b");
+    QTest::newRow("high surrogate at the end")
+        << QStringLiteral("end") + QChar(0xDBFF) << QStringLiteral("end") + lost;
+    QTest::newRow("two highs, one low")
+        << units({0xD800, 0xD800, 0xDC00, u'x'}) << lost + QStringLiteral("\U00010000x");
+    QTest::newRow("pair reversed")
+        << units({0xDC00, 0xD800, u'z'}) << QString(lost) + lost + QStringLiteral("z");
+    const QString awkward = QStringLiteral("a\u00A0b\rc\nd\u2028e\u2029f\t g  \U0001F600");
+    QTest::newRow("awkward but well formed") << awkward << awkward;
+}
+
+// Every write of the store, and the builder's, stores the characters it was
+// given; a lookup by the same text finds them.
+void TestFunctionStore::exactCharacters()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, stored);
+    TestDatabase db({e(QStringLiteral("Alpha"))});
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    const auto bytes = [&db](const char *column, const QString &where) {
+        return db
+            .rows(QStringLiteral("SELECT CAST(\"%1\" AS BLOB) AS b FROM winfun WHERE %2")
+                      .arg(QLatin1String(column), where))
+            .value(0)
+            .value(QStringLiteral("b"))
+            .toByteArray();
+    };
+
+    FunctionEntry entry;
+    entry.name = QStringLiteral("N") + given;
+    entry.library = entry.description = entry.declaration = entry.example = given;
+    store.InsertEntry(entry);
+    const QString added = QStringLiteral("id=2");
+    for (const char *column : {"libsclass", "explain", "declare", "recode"})
+        QCOMPARE(bytes(column, added), stored.toUtf8());
+    QCOMPARE(bytes("name", added), (QStringLiteral("N") + stored).toUtf8());
+
+    entry.notes = given;
+    store.UpdateCurrentEntry(entry);
+    QCOMPARE(bytes("others", added), stored.toUtf8());
+
+    // Looked up by the text it was given, the entry is found.
+    QVERIFY(store.OpenEntryByName(entry.name));
+    QVERIFY(store.SetBookmark(entry.name));
+    QCOMPARE(db.count(QStringLiteral("sign=1")), 1);
+    QCOMPARE(sorted(store.SearchNames(given, std::nullopt, std::nullopt)),
+             QStringList{QStringLiteral("N") + stored});
+    store.ClearBookmark(entry.name);
+    QCOMPARE(db.count(QStringLiteral("sign=1")), 0);
+
+    // The database builder, which the sample database and imports go through.
+    const QString built = QDir(db.directory()).filePath(QStringLiteral("built.mdb"));
+    {
+        DatabaseBuilder builder(built);
+        builder.addEntry({{QStringLiteral("name"), given}, {QStringLiteral("explain"), given}});
+        builder.commit();
+    }
+    db.exec(QStringLiteral("ATTACH DATABASE :file AS built"), {{QStringLiteral(":file"), built}});
+    QCOMPARE(db.rows(QStringLiteral("SELECT CAST(name AS BLOB) AS n, CAST(\"explain\" AS BLOB) AS x"
+                                    " FROM built.winfun"))
+                 .value(0),
+             (QVariantHash{{QStringLiteral("n"), stored.toUtf8()},
+                           {QStringLiteral("x"), stored.toUtf8()}}));
 }
 
 QTEST_GUILESS_MAIN(TestFunctionStore)

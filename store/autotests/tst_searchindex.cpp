@@ -9,6 +9,7 @@
 #include "searchindex.h"
 #include "sqliteengine.h"
 #include "testdatabase.h"
+#include "text.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -244,7 +245,9 @@ QStringList TestSearchIndex::plain(TestDatabase &db, const QString &keyword, con
     if (!keyword.isEmpty()) {
         conditions.append(
             "(name LIKE :p OR \"explain\" LIKE :p OR other LIKE :p OR others LIKE :p)");
-        bindings.insert(":p", QString('%' + keyword + '%'));
+        // The store looks for the characters of the keyword, a lone
+        // surrogate (half a pair cut off above) as U+FFFD.
+        bindings.insert(":p", QString('%' + Text::wellFormed(keyword) + '%'));
     }
     if (filters.library) {
         conditions.append("libsclass=:l");

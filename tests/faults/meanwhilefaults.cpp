@@ -71,32 +71,45 @@ void TestFaults::schemaChangedMeanwhile()
     tally().add(group, QStringLiteral("shown or reported"));
 }
 
-// The file is removed, or replaced by another, while the window is open.
-// A write must not go to the vanished file, where it would be lost, and must
-// not touch the file now under that name.
+// The file is removed, or replaced by another (as an import with --replace
+// does), while the window is open. Nothing may go to the vanished file,
+// where it would be lost, nor touch the file now under that name; the user
+// hears what happened, before any confirmation is asked, and keeps what was
+// typed.
 void TestFaults::fileGoneMeanwhile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("moved away") << "moved";
-    QTest::newRow("removed") << "removed";
-    QTest::newRow("replaced") << "replaced";
+    QTest::addColumn<FaultAction>("action");
+    QTest::newRow("moved away, save") << "moved" << FaultAction::Save;
+    QTest::newRow("removed, save") << "removed" << FaultAction::Save;
+    QTest::newRow("replaced, save") << "replaced" << FaultAction::Save;
+    QTest::newRow("replaced, modify") << "replaced" << FaultAction::Modify;
+    QTest::newRow("replaced, bookmark") << "replaced" << FaultAction::Bookmark;
+    QTest::newRow("replaced, remove bookmark") << "replaced" << FaultAction::Unbookmark;
+    QTest::newRow("replaced, show") << "replaced" << FaultAction::Show;
+    QTest::newRow("removed, search") << "removed" << FaultAction::Search;
 }
 
 void TestFaults::fileGoneMeanwhile()
 {
     QFETCH(QString, how);
+    QFETCH(FaultAction, action);
     const QString group =
         beginCase(QStringLiteral("file gone"),
                   {QStringLiteral("reported"), QStringLiteral("written to a vanished file"),
-                   QStringLiteral("replacement touched")});
+                   QStringLiteral("replacement touched"), QStringLiteral("window changed")});
 
     TestDatabase db(twoEntries());
     const QString path = db.path();
     BoxAnswerer boxes;
     WindowDriver driver(db.directory());
-    driver.startAdd();
-    driver.fill(WindowDriver::entry(QStringLiteral("Gamma")));
-    const auto typed = driver.fields();
+    QVERIFY(FaultActions::prepare(driver, action));
+    const auto state = FaultActions::stateOf(driver);
+    QList<QVariantHash> before;
+    {
+        DatabaseProbe probe(path);
+        before = probe.snapshot();
+    }
 
     if (how == QLatin1String("removed"))
         QVERIFY(QFile::remove(path));
@@ -107,20 +120,23 @@ void TestFaults::fileGoneMeanwhile()
         TestDatabase::build(path, {fixtureEntry(QStringLiteral("Other"))});
         replacement = readBytes(path);
     }
-    driver.save();
-    const auto shown = boxes.boxes();
-    const bool reported = shown.size() == 2 && shown.last().title == Title;
-    QVERIFY2(reported, qPrintable(shown.last().text));
-    std::printf("  %s: %s\n", QTest::currentDataTag(), qPrintable(shown.last().text));
+    const int count = boxes.count();
+    QVERIFY(FaultActions::perform(driver, action));
+    const auto shown = boxes.since(count);
+    const bool reported = shown.size() == 1 && shown.last().title == Title &&
+                          shown.last().text.contains(QStringLiteral("已被替换或删除"));
+    QVERIFY2(reported, qPrintable(shown.isEmpty() ? QString() : shown.last().text));
     tally().add(group, QStringLiteral("reported"));
-    QCOMPARE(driver.fields(), typed);
-    QVERIFY(driver.inAddMode());
-    QVERIFY(!driver.indexNames().contains(QStringLiteral("Gamma")));
+    // Showing has put the name into the detail area and emptied the status
+    // line before it asks the store, as it always does.
+    const bool changed = action != FaultAction::Show && !(FaultActions::stateOf(driver) == state);
+    tally().add(group, QStringLiteral("window changed"), changed);
+    QVERIFY(!changed);
 
     bool lost = false;
     if (how != QLatin1String("removed")) {
-        DatabaseProbe old(path + QStringLiteral(".old"));
-        lost = old.value(QStringLiteral("SELECT count(*) FROM winfun")).toInt() != 2;
+        DatabaseProbe probe(path + QStringLiteral(".old"));
+        lost = probe.snapshot() != before;
     }
     tally().add(group, QStringLiteral("written to a vanished file"), lost);
     QVERIFY(!lost);
@@ -196,6 +212,88 @@ void TestFaults::changedWhileConfirming()
         tally().add(group, QStringLiteral("written into another entry"), elsewhere);
         QVERIFY(!elsewhere);
     }
+}
+
+// The entry of a bookmark to set or remove cannot be found: another program
+// removed it, or its stored name is not the text the window lists (bytes
+// that are not UTF-8). Each says so, and the list keeps what is flagged.
+void TestFaults::bookmarkNotFound_data()
+{
+    QTest::addColumn<QString>("change");        // by another program, after the window opened
+    QTest::addColumn<QString>("command");       // "add" with the entry shown, or "remove"
+    QTest::addColumn<QString>("entry");         // the entry, found in its list by this prefix
+    QTest::addColumn<QString>("message");       // empty: no box, the status line says it
+    QTest::addColumn<QStringList>("bookmarks"); // listed afterwards
+    QTest::addColumn<int>("flagged");           // entries flagged afterwards
+
+    const QString odd = QStringLiteral("Bad");
+    QTest::newRow("shown entry removed, add")
+        << "DELETE FROM winfun WHERE name='Beta'"
+        << "add"
+        << "Beta"
+        << "书签未能添加，数据库中找不到函数“Beta”" << QStringList{"Alpha", "Bad\uFFFD"} << 2;
+    QTest::newRow("shown name not UTF-8, add")
+        << ""
+        << "add" << odd << "书签未能添加" << QStringList{"Alpha", "Bad\uFFFD"} << 2;
+    QTest::newRow("listed name not UTF-8, remove")
+        << ""
+        << "remove" << odd << "书签未能删除" << QStringList{"Alpha", "Bad\uFFFD"} << 2;
+    // Gone with its entry, the bookmark is gone: the item goes, as always.
+    QTest::newRow("listed entry removed, remove") << "DELETE FROM winfun WHERE name='Alpha'"
+                                                  << "remove"
+                                                  << "Alpha"
+                                                  << "" << QStringList{"Bad\uFFFD"} << 1;
+}
+
+void TestFaults::bookmarkNotFound()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, command);
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    QFETCH(QStringList, bookmarks);
+    QFETCH(int, flagged);
+    const QString group = beginCase(QStringLiteral("bookmark not found"),
+                                    {QStringLiteral("reported"), QStringLiteral("list wrong")});
+    TestDatabase db(twoEntries());
+    const QString path = db.path();
+    {
+        DatabaseProbe probe(path);
+        QVERIFY(probe.exec(QStringLiteral("INSERT INTO winfun (name, sign) VALUES "
+                                          "(CAST(X'426164FF' AS TEXT), 1)")));
+    }
+    BoxAnswerer boxes;
+    WindowDriver driver(db.directory());
+    const QStringList listed =
+        command == QLatin1String("add") ? driver.indexNames() : driver.bookmarkNames();
+    const auto found = std::find_if(listed.cbegin(), listed.cend(),
+                                    [&](const QString &n) { return n.startsWith(entry); });
+    QVERIFY(found != listed.cend());
+    if (command == QLatin1String("add"))
+        QVERIFY(driver.showFromIndex(*found));
+    DatabaseProbe probe(path);
+    if (!change.isEmpty())
+        QVERIFY2(probe.exec(change), qPrintable(probe.lastError()));
+    const QString status = driver.status();
+
+    if (command == QLatin1String("add"))
+        driver.addBookmark();
+    else
+        QVERIFY(driver.removeBookmark(*found));
+    if (message.isEmpty()) {
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(driver.status(), QStringLiteral("当前书签已删除"));
+    } else {
+        const bool reported = boxes.count() == 1 && boxes.last().text.contains(message);
+        QVERIFY2(reported, qPrintable(boxes.count() ? boxes.last().text : QString()));
+        tally().add(group, QStringLiteral("reported"));
+        QCOMPARE(driver.status(), status);
+    }
+    const bool wrong =
+        driver.bookmarkNames() != bookmarks ||
+        probe.value(QStringLiteral("SELECT count(*) FROM winfun WHERE sign")).toInt() != flagged;
+    tally().add(group, QStringLiteral("list wrong"), wrong);
+    QVERIFY(!wrong);
 }
 
 // ---------------------------------------------------------------------------

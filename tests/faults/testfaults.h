@@ -8,9 +8,8 @@
 
 // The program under faults: bad database files, awkward paths, another
 // program's changes, write locks, a full disk, a writer killed mid-run,
-// hostile texts. Each fault must give the user a clear message, leave the
-// program usable and leave the file intact. The figures per group are
-// printed at the end.
+// hostile texts, damaged Access files to import. Each fault must give the user a clear message,
+// leave the program usable and leave the file intact. The figures per group are printed at the end.
 class TestFaults : public QObject
 {
     Q_OBJECT
@@ -27,6 +26,8 @@ private slots:
     void fileGoneMeanwhile();
     void changedWhileConfirming_data();
     void changedWhileConfirming();
+    void bookmarkNotFound_data();
+    void bookmarkNotFound();
     void awkwardPaths_data();
     void awkwardPaths();
     void writeLock_data();
@@ -41,6 +42,13 @@ private slots:
     void hostileTextsInStore_data();
     void hostileTextsInStore();
     void foreignBytes();
+    void loneSurrogates_data();
+    void loneSurrogates();
+    void uneditedModification_data();
+    void uneditedModification();
+    void damagedAccessFiles_data();
+    void damagedAccessFiles();
+    void longNames();
     void passwordNeverShown();
     void cleanupTestCase();
 };

@@ -11,6 +11,8 @@
 #include "windowdriver.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +187,117 @@ void TestFaults::hostileTextsInStore()
     tally().add(group, QStringLiteral("read back unchanged"));
 }
 
+// A lone UTF-16 surrogate (half of a pair) typed or pasted into any field:
+// stored as U+FFFD, and the character after it stays.
+void TestFaults::loneSurrogates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+
+    const QChar lost = QChar::ReplacementCharacter;
+    QTest::newRow("high one inside")
+        << QStringLiteral("lone") + QChar(0xD800) + QStringLiteral("high")
+        << QStringLiteral("lone") + lost + QStringLiteral("high");
+    QTest::newRow("low one first")
+        << QString(QChar(0xDC00)) + QStringLiteral("low") << QString(lost) + QStringLiteral("low");
+    QTest::newRow("pair reversed") << QString(QChar(0xDC00)) + QChar(0xD800) + QStringLiteral("z")
+                                   << QString(lost) + lost + QStringLiteral("z");
+    QTest::newRow("high one last")
+        << QStringLiteral("end") + QChar(0xDBFF) << QStringLiteral("end") + lost;
+}
+
+void TestFaults::loneSurrogates()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    const QString group = beginCase(QStringLiteral("lone surrogates"),
+                                    {QStringLiteral("stored as U+FFFD"), QStringLiteral("found")});
+    TestDatabase db(twoEntries());
+    BoxAnswerer boxes;
+    WindowDriver driver(db.directory());
+    DatabaseProbe probe(db.path());
+    const auto bytes = [&probe](const char *column) {
+        return probe
+            .value(QStringLiteral("SELECT CAST(\"%1\" AS BLOB) FROM winfun WHERE id=3")
+                       .arg(QLatin1String(column)))
+            .toByteArray();
+    };
+
+    WindowDriver::Fields f = WindowDriver::entry(QStringLiteral("S") + text);
+    f.explain = f.others = f.recode = text;
+    f.declare = QStringLiteral("Declare Function S%1 Lib \"user32\" ()").arg(text);
+    driver.startAdd();
+    driver.fill(f);
+    driver.save();
+    QCOMPARE(driver.status(), QStringLiteral("当前函数已保存"));
+    bool exact = bytes("name") == (QStringLiteral("S") + stored).toUtf8();
+    for (const char *column : {"explain", "others", "recode"})
+        exact = exact && bytes(column) == stored.toUtf8();
+
+    // A modification and a bookmark find the entry by the name as typed.
+    driver.child<QPlainTextEdit>(QStringLiteral("Memo4"))->setPlainText(text + QStringLiteral("+"));
+    driver.modify();
+    QCOMPARE(driver.status(), QStringLiteral("当前函数已被修改"));
+    exact = exact && bytes("explain") == (stored + QStringLiteral("+")).toUtf8();
+    driver.addBookmark();
+    exact = exact && probe.value(QStringLiteral("SELECT sign FROM winfun WHERE id=3")).toInt() == 1;
+    tally().add(group, QStringLiteral("stored as U+FFFD"), exact);
+    QVERIFY(exact);
+
+    // The keyword as typed finds it.
+    driver.search(text);
+    const bool found = driver.searchResults() == QStringList{QStringLiteral("S") + stored};
+    tally().add(group, QStringLiteral("found"), found);
+    QVERIFY2(found, qPrintable(driver.searchResults().join(u',')));
+    QCOMPARE(boxes.count(), 2); // the two confirmations
+}
+
+void TestFaults::uneditedModification_data()
+{
+    hostileTexts_data();
+    const std::pair<const char *, QString> awkward[] = {
+        {"no-break space", QStringLiteral("no-break\u00A0space")},
+        {"lone CR", QStringLiteral("lone\rCR")},
+        {"lone LF", QStringLiteral("lone\nLF")},
+        {"line separator", QStringLiteral("line\u2028separator")},
+        {"paragraph separator", QStringLiteral("paragraph\u2029separator")},
+        {"tabs", QStringLiteral("\ttabs\tinside\t")},
+        {"trailing blanks", QStringLiteral("trailing blanks  \r\n  ")},
+    };
+    for (const auto &[name, text] : awkward)
+        QTest::newRow(name) << text << true;
+}
+
+// Texts another program stored, shown and written back by 修改 without an
+// edit: every character stays, except that the display trims the ends.
+void TestFaults::uneditedModification()
+{
+    QFETCH(QString, text);
+    const QString group =
+        beginCase(QStringLiteral("unedited modification"), {QStringLiteral("bytes kept")});
+    TestDatabase db(twoEntries());
+    DatabaseProbe probe(db.path());
+    const QString declaration = QStringLiteral("Declare Function Unedited Lib \"user32\" ") + text;
+    QVERIFY(probe.exec(QStringLiteral("INSERT INTO winfun (name, libsclass, class, win95, winnt,"
+                                      " \"explain\", \"declare\", others, recode, sign) VALUES"
+                                      " ('Unedited', 'user32', 1, 'Yes', 'No', :t, :d, :t, :t, 0)"),
+                       {{QStringLiteral(":t"), text}, {QStringLiteral(":d"), declaration}}));
+    const auto before = probe.snapshot();
+    BoxAnswerer boxes;
+    WindowDriver driver(db.directory());
+    QVERIFY(driver.showFromIndex(QStringLiteral("Unedited")));
+    driver.modify();
+    QCOMPARE(driver.status(), QStringLiteral("当前函数已被修改"));
+
+    auto expected = before;
+    for (const char *column : {"explain", "others", "recode"})
+        expected[2].insert(QLatin1String(column), Text::trimmed(text).toUtf8());
+    expected[2].insert(QStringLiteral("declare"), Text::trimmed(declaration).toUtf8());
+    const bool kept = probe.snapshot() == expected;
+    tally().add(group, QStringLiteral("bytes kept"), kept);
+    QCOMPARE(probe.snapshot(), expected);
+}
+
 // Bytes that are not UTF-8, left in the file by another program: shown as
 // well as they can be, never rewritten by a write of another column.
 void TestFaults::foreignBytes()
@@ -255,4 +368,64 @@ void TestFaults::foreignBytes()
 
     tally().add(group, QStringLiteral("tried"), tried);
     tally().add(group, QStringLiteral("bytes kept"), unchanged);
+}
+
+// Names longer than a line edit takes by default (32,767 characters): shown,
+// bookmarked and modified whole; a new one that long refused with a message
+// rather than cut.
+void TestFaults::longNames()
+{
+    const QString group = beginCase(QStringLiteral("long names"),
+                                    {QStringLiteral("whole"), QStringLiteral("refused")});
+    const QString stored = QStringLiteral("Long") + QString(40000, u'x');
+    const QString declaration = QStringLiteral("Declare Function %1 Lib \"user32\" ()");
+    TestDatabase db({fixtureEntry(stored, {{QStringLiteral("declare"), declaration.arg(stored)}})});
+    const QString path = db.path();
+    BoxAnswerer boxes;
+    WindowDriver driver(db.directory());
+    DatabaseProbe probe(path);
+
+    QVERIFY(driver.showFromIndex(stored));
+    QCOMPARE(driver.fields().name, stored);
+    QCOMPARE(driver.fields().explain, QStringLiteral("说明 ") + stored);
+    driver.addBookmark();
+    QCOMPARE(driver.bookmarkNames(), QStringList{stored});
+    driver.child<QPlainTextEdit>(QStringLiteral("Memo4"))->setPlainText(QStringLiteral("改过"));
+    driver.modify();
+    QCOMPARE(driver.status(), QStringLiteral("当前函数已被修改"));
+    QVERIFY(driver.removeBookmark(stored));
+    QCOMPARE(boxes.count(), 1); // the confirmation
+    const auto rows = probe.rows(QStringLiteral("SELECT name, \"explain\", sign FROM winfun"));
+    const bool whole = rows.size() == 1 && rows.first().value("name").toString() == stored &&
+                       rows.first().value("explain").toString() == QStringLiteral("改过") &&
+                       rows.first().value("sign").toInt() == 0;
+    tally().add(group, QStringLiteral("whole"), whole);
+    QVERIFY(whole);
+
+    // A new name of one character more than the edit's default limit is
+    // refused; one of the limit itself is saved.
+    for (const int length : {32768, 32767}) {
+        // Pasted, as no one types that much.
+        const QString name = QStringLiteral("长") + QString(length - 1, u'N');
+        WindowDriver::Fields fields = WindowDriver::entry(name);
+        driver.startAdd();
+        driver.fill(fields);
+        QCOMPARE(driver.fields().name, name);
+        const int count = boxes.count();
+        driver.save();
+        if (length == 32768) {
+            const bool refused = boxes.count() == count + 1 &&
+                                 boxes.last().text.contains(QStringLiteral("函数名过长")) &&
+                                 driver.inAddMode();
+            tally().add(group, QStringLiteral("refused"), refused);
+            QVERIFY2(refused, qPrintable(boxes.last().text.left(100)));
+            driver.child<QPushButton>(QStringLiteral("Button8"))->click(); // cancel
+        } else {
+            QCOMPARE(driver.status(), QStringLiteral("当前函数已保存"));
+        }
+    }
+    QCOMPARE(
+        probe.value(QStringLiteral("SELECT max(length(name)) FROM winfun WHERE name LIKE '长%'"))
+            .toInt(),
+        32767);
 }

@@ -7,6 +7,8 @@
 #include "databasebuilder.h"
 #include "databaseoptions.h"
 #include "datalocation.h"
+#include "jsonentry.h"
+#include "replacementfile.h"
 #include "storeerror.h"
 
 #include <QCoreApplication>
@@ -15,28 +17,38 @@
 #include <QJsonObject>
 #include <QTextStream>
 
-#include <filesystem>
-
 namespace {
+
+// The entries of one input file; a line that is not an entry stops the
+// build with the file and the line named.
 void addEntries(DatabaseBuilder &builder, const QString &input)
 {
     QFile file(input);
     if (!file.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("无法读取 %1").arg(input));
+        throw StoreError(QStringLiteral("无法读取 %1：%2").arg(input, file.errorString()));
     int lineNumber = 0;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
         ++lineNumber;
         if (line.isEmpty())
             continue;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-        if (!doc.isObject())
+        try {
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+            if (error.error != QJsonParseError::NoError)
+                throw StoreError(error.errorString());
+            if (!doc.isObject())
+                throw StoreError(QStringLiteral("这一行不是 JSON 对象"));
+            builder.addEntry(JsonEntry::values(doc.object()));
+        } catch (const StoreError &e) {
             throw StoreError(
-                QStringLiteral("%1:%2: %3").arg(input).arg(lineNumber).arg(error.errorString()));
-        builder.addEntry(doc.object().toVariantHash());
+                QStringLiteral("%1:%2: %3").arg(input).arg(lineNumber).arg(e.message()));
+        }
     }
+    if (file.error() != QFileDevice::NoError)
+        throw StoreError(QStringLiteral("无法读取 %1：%2").arg(input, file.errorString()));
 }
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -69,9 +81,9 @@ int main(int argc, char *argv[])
             for (const QString &input : std::as_const(files))
                 addEntries(builder, input);
             builder.commit();
-            err << builder.entryCount() << " entries -> " << server.describe() << "\n";
+            err << "已写入 " << builder.entryCount() << " 个条目到 " << server.describe() << "\n";
         } catch (const StoreError &e) {
-            err << e.message() << "\n";
+            err << "lumidex-builddb: " << e.message() << "\n";
             return 1;
         }
         return 0;
@@ -79,26 +91,22 @@ int main(int argc, char *argv[])
     if (files.size() < 2)
         return commandLine.fail(QStringLiteral("缺少参数 INPUT.jsonl。"));
     const QString output = files.first();
-    const QString partial = output + QStringLiteral(".new");
-    QFile::remove(partial);
     try {
+        // Written beside OUTPUT and moved onto it in one step, so there is
+        // never a moment without a database, nor one with half of it.
+        ReplacementFile file(output);
+        qint64 entries = 0;
         {
-            DatabaseBuilder builder(partial);
+            DatabaseBuilder builder(file.path());
             for (const QString &input : files.mid(1))
                 addEntries(builder, input);
             builder.commit();
-            err << builder.entryCount() << " entries -> " << output << "\n";
+            entries = builder.entryCount();
         }
-        // Replaces the old file in one step, so there is never a moment
-        // without a database.
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(partial).toStdString(),
-                                QFile::encodeName(output).toStdString(), error);
-        if (error)
-            throw StoreError(QStringLiteral("无法写入 %1").arg(output));
+        file.place(ReplacementFile::Existing::Replace);
+        err << "已写入 " << entries << " 个条目到 " << output << "\n";
     } catch (const StoreError &e) {
-        QFile::remove(partial);
-        err << e.message() << "\n";
+        err << "lumidex-builddb: " << e.message() << "\n";
         return 1;
     }
     return 0;

@@ -11,8 +11,9 @@ class TableReader;
 
 // Imports into a database file without ever leaving a half-written one: the
 // new database is written to a hidden file beside the target and moved onto
-// the target's name only after its transaction has committed. An existing
-// target is kept unless replacing was asked for.
+// the target's name only after its transaction has committed
+// (ReplacementFile), which also removes what a killed import on the same
+// target left. An existing target is kept unless replacing was asked for.
 class ImportJob
 {
 public:
@@ -27,6 +28,10 @@ public:
     // Throws ImportError when the target cannot be written: it exists and may
     // not be replaced, it is a folder, or its folder is missing.
     void checkTarget() const;
+    // Throws ImportError when source is the target file under any name (a
+    // link, another path): replacing the target would replace the file being
+    // read.
+    void checkSource(const QString &source) const;
 
     // progress(rowsDone, rowsInSource) is called after each row; it may
     // throw ImportError to stop. On any failure the target is as before and
@@ -40,9 +45,6 @@ public:
     static bool removeFileInProgress();
 
 private:
-    QString newFileName() const;
-    void moveIntoPlace(const QString &written) const;
-
     QString m_target;
     std::optional<DatabaseSettings> m_server;
     bool m_replace;

@@ -7,52 +7,44 @@
 #include "importerror.h"
 #include "importjob.h"
 #include "mdbreader.h"
+#include "readerchild.h"
+#include "readerprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
 
-// stderr as it was at the start: libmdb's calls silence the real one.
-int originalStderr = STDERR_FILENO;
-
-void say(const char *text)
-{
-    const ssize_t written = write(originalStderr, text, std::strlen(text));
-    (void)written;
-}
-
-// Ctrl+C, and also a crash of libmdb on a damaged file or a stop of the
-// process, ends the import at once: libmdb may be looping in a damaged file,
-// so there is no waiting for the next row. The file being written goes.
-void onSignal(int signal)
+// Ctrl+C or a stop of the process ends the import at once, whatever it is
+// waiting for; the file being written goes. A crash is not caught: it
+// happens in this program's own code, where nothing is safe to go on with,
+// and the next import on the same target removes what it left.
+void onSignal(int)
 {
     const bool removed = ImportJob::removeFileInProgress();
-    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)
-        say("lumidex-import: 导入已中断。");
-    else
-        say("lumidex-import: 读取源文件时出错而终止，文件可能已损坏。");
-    say(removed ? "未完成的文件已删除，目标文件未作改动。\n" : "\n");
+    const char *stopped = "lumidex-import: 导入已中断。";
+    const char *cleaned = removed ? "未完成的文件已删除，目标文件未作改动。\n" : "\n";
+    for (const char *text : {stopped, cleaned}) {
+        const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+        (void)written;
+    }
     _exit(1);
 }
 
 void handleSignals()
 {
-    originalStderr = dup(STDERR_FILENO);
-    if (originalStderr < 0)
-        originalStderr = STDERR_FILENO;
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
 }
 
@@ -65,9 +57,11 @@ QString defaultTarget()
 
 int main(int argc, char *argv[])
 {
+    // The reading process that an import starts: see ReaderChild.
+    if (argc == 4 && std::strcmp(argv[1], ReaderChild::Argument) == 0)
+        return ReaderChild::run(QFile::decodeName(argv[2]), QString::fromLocal8Bit(argv[3]));
+
     QCoreApplication app(argc, argv);
-    // Numbers and dates come from libmdb as text; read them in the C locale.
-    std::setlocale(LC_NUMERIC, "C");
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -118,7 +112,9 @@ int main(int argc, char *argv[])
                                  replace)
                      : ImportJob(target, replace);
         job.checkTarget();
-        MdbReader reader(source, charset);
+        job.checkSource(source);
+        ReaderProcess reader(QCoreApplication::applicationFilePath(), source, charset,
+                             ReaderProcess::Limits::forFile(QFileInfo(source).size()));
         QElapsedTimer sinceLine;
         sinceLine.start();
         const ImportSummary summary = job.run(reader, [&](qint64 done, qint64 total) {

@@ -22,9 +22,15 @@ namespace {
 constexpr const char *DateFormat = "%Y-%m-%d %H:%M:%S";
 const QString QtDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// Large enough for every value of ordinary entries, so the second read of
-// setBindSize() stays rare.
-constexpr size_t InitialBindSize = 64 * 1024;
+// libmdb copies each value into a buffer of this size. Numbers and dates fit
+// in far less; texts and memos are read from the file itself.
+constexpr size_t InitialBindSize = 4 * 1024;
+
+// A memo's header in the row: its length with two flags in the top bits,
+// where it is kept, and four unused bytes.
+constexpr quint32 MemoInRow = 0x80000000u;
+constexpr quint32 MemoOnOnePage = 0x40000000u;
+constexpr quint32 MemoLengthMask = 0x3fffffffu;
 
 // libmdb reports trouble by printing English lines to stderr, and some of
 // them to stdout, while our message says what happened. While it works, both
@@ -80,7 +86,9 @@ private:
 
 QString damaged(const QString &path, const QString &what)
 {
-    return QStringLiteral("无法读取 %1 的%2：文件可能已损坏。").arg(path, what);
+    return QStringLiteral("无法读取 %1 的%2：文件可能已损坏。"
+                          "可先用 Access 的“压缩和修复数据库”修复该文件，再导入。")
+        .arg(path, what);
 }
 
 } // namespace
@@ -111,7 +119,10 @@ struct MdbReader::Private
     }
 
     QVariant value(Column &c);
-    QByteArray wholeText(Column &c);
+    QByteArray storedText(const Column &c) const;
+    QByteArray storedMemo(const Column &c);
+    QString decoded(const QByteArray &stored, const Column &c) const;
+    [[noreturn]] void damagedValue(const Column &c, const QString &problem) const;
 
     QString path;
     LibraryOutput output;
@@ -261,6 +272,14 @@ bool MdbReader::readRow(QVariantHash &row)
                                                    .arg(d->table->num_rows)));
         return false;
     }
+    // libmdb hands out a page past the end of the file as the page it read
+    // before: the row would be a copy of some other bytes.
+    if (d->table->cur_phys_pg >= d->fileSize / size_t(d->mdb->fmt->pg_size))
+        throw ImportError(
+            damaged(d->path, QStringLiteral("表 %1 (第 %2 行所在的页 %3 在文件末尾之后)")
+                                 .arg(d->tableName)
+                                 .arg(d->rowsRead + 1)
+                                 .arg(d->table->cur_phys_pg)));
     ++d->rowsRead;
     row.clear();
     for (Private::Column &c : d->columns)
@@ -268,33 +287,99 @@ bool MdbReader::readRow(QVariantHash &row)
     return true;
 }
 
-// A text that (nearly) filled the bound buffer may have been cut: the
-// conversion stops before a character that no longer fits, so up to a few
-// bytes stay free. Convert it again from the row, with a buffer sized after
-// its length in the file (a byte of the file becomes at most three bytes of
-// UTF-8).
-QByteArray MdbReader::Private::wholeText(Column &c)
+void MdbReader::Private::damagedValue(const Column &c, const QString &problem) const
 {
-    constexpr size_t LongestCharacter = 4;
-    if (size_t(c.length) + 1 + LongestCharacter < bindSize)
-        return QByteArray(c.buffer.get(), c.length);
-    MdbColumn *col = c.column;
-    size_t stored = size_t(col->cur_value_len);
-    if (col->col_type == MDB_MEMO && col->cur_value_len >= 4) {
-        // A damaged length must not ask for more than the file could hold.
-        const size_t memoLength = mdb_get_int32(mdb->pg_buf, col->cur_value_start) & 0x3fffffff;
-        stored = qMax(stored, qMin(memoLength, fileSize));
+    throw ImportError(damaged(path, QStringLiteral("表 %1 第 %2 行的列 %3（%4）")
+                                        .arg(tableName)
+                                        .arg(rowsRead)
+                                        .arg(c.name, problem)));
+}
+
+// Texts and memos are taken from the file as stored and converted here:
+// libmdb's own copy ends at the first NUL character, and it gives a memo of
+// 16 MiB or more as an empty text (it reads the top byte of the length as
+// flags).
+QByteArray MdbReader::Private::storedText(const Column &c) const
+{
+    const MdbColumn *col = c.column;
+    const size_t pageSize = size_t(mdb->fmt->pg_size);
+    if (col->cur_value_start < 0 || col->cur_value_len < 0 ||
+        size_t(col->cur_value_start) + size_t(col->cur_value_len) > pageSize)
+        damagedValue(c, QStringLiteral("值超出了所在的页"));
+    return QByteArray(reinterpret_cast<const char *>(mdb->pg_buf) + col->cur_value_start,
+                      col->cur_value_len);
+}
+
+// A memo is kept in its row, in one row of a page of long values, or in a
+// chain of such rows, each beginning with the place of the next.
+QByteArray MdbReader::Private::storedMemo(const Column &c)
+{
+    const QByteArray header = storedText(c);
+    if (header.size() < MDB_MEMO_OVERHEAD)
+        damagedValue(c, QStringLiteral("备注的头部不完整"));
+    const quint32 flags = quint32(mdb_get_int32(mdb->pg_buf, c.column->cur_value_start));
+    const qsizetype length = qsizetype(flags & MemoLengthMask);
+    if (size_t(length) > fileSize)
+        damagedValue(c, QStringLiteral("备注长度 %1 字节超过了文件的大小").arg(length));
+    if (flags & MemoInRow) {
+        if (length > header.size() - MDB_MEMO_OVERHEAD)
+            damagedValue(c, QStringLiteral("备注应有 %1 字节，行中只有 %2 字节")
+                                .arg(length)
+                                .arg(header.size() - MDB_MEMO_OVERHEAD));
+        return header.mid(MDB_MEMO_OVERHEAD, length);
     }
-    const size_t needed = qMax(bindSize, stored * 3 + 16);
-    mdb_set_bind_size(mdb, needed);
-    char *text = mdb_col_to_string(mdb, mdb->pg_buf, col->cur_value_start, col->col_type,
-                                   col->cur_value_len);
-    mdb_set_bind_size(mdb, bindSize);
-    if (!text)
-        throw ImportError(damaged(path, QStringLiteral("列 %1 的值").arg(c.name)));
-    const QByteArray whole(text);
-    g_free(text);
-    return whole;
+
+    const size_t pageSize = size_t(mdb->fmt->pg_size);
+    const size_t pages = fileSize / pageSize;
+    const bool onePage = flags & MemoOnOnePage;
+    quint32 next = quint32(mdb_get_int32(mdb->pg_buf, c.column->cur_value_start + 4));
+    QByteArray bytes;
+    bytes.reserve(length);
+    // A damaged chain may lead in a circle: no memo has more parts than the
+    // file has pages.
+    for (size_t part = 0; bytes.size() < length && next != 0 && part <= pages; ++part) {
+        void *page = nullptr;
+        int start = 0;
+        size_t size = 0;
+        // libmdb hands out a page past the end of the file as the page it
+        // read before.
+        if ((next >> 8) >= pages || mdb_find_pg_row(mdb, int(next), &page, &start, &size) != 0)
+            damagedValue(c, QStringLiteral("找不到备注所在的页 %1").arg(next >> 8));
+        start &= 0x1fff; // the top bits of a row's place are flags
+        if (size_t(start) + size > pageSize || size > pageSize)
+            damagedValue(c, QStringLiteral("备注的一部分超出了所在的页"));
+        const char *row = static_cast<const char *>(page) + start;
+        if (onePage) {
+            bytes.append(row, qMin(qsizetype(size), length));
+            break;
+        }
+        if (size < 4)
+            damagedValue(c, QStringLiteral("备注的一部分不完整"));
+        next = quint32(mdb_get_int32(page, start));
+        bytes.append(row + 4, qMin(qsizetype(size) - 4, length - bytes.size()));
+    }
+    if (bytes.size() < length)
+        damagedValue(
+            c, QStringLiteral("备注只读到 %1 字节，应有 %2 字节").arg(bytes.size()).arg(length));
+    return bytes;
+}
+
+// Jet 4 texts are UTF-16, some of them compressed; Jet 3 texts are in the
+// code page given to MDB_JET3_CHARSET. Every character comes across, NUL
+// characters included.
+QString MdbReader::Private::decoded(const QByteArray &stored, const Column &c) const
+{
+    if (stored.isEmpty())
+        return QStringLiteral(""); // present, unlike a null
+    // A stored byte becomes at most three bytes of UTF-8 (in a Jet 3 code
+    // page), a stored pair of bytes at most three.
+    const size_t room = size_t(stored.size()) * 3 + 16;
+    std::vector<char> utf8(room);
+    const int written =
+        mdb_unicode2ascii(mdb, stored.constData(), size_t(stored.size()), utf8.data(), room);
+    if (written < 0 || size_t(written) + 4 >= room)
+        damagedValue(c, QStringLiteral("文本无法转换"));
+    return QString::fromUtf8(utf8.data(), written);
 }
 
 QVariant MdbReader::Private::value(Column &c)
@@ -304,8 +389,16 @@ QVariant MdbReader::Private::value(Column &c)
     if (col->col_type == MDB_BOOL)
         return QVariant(qstrcmp(bound, mdb->boolean_true_value) == 0);
     // libmdb gives a null value as an empty text. A memo that is present but
-    // empty still has its header in the row, so it is told apart.
-    const bool present = c.length > 0 || (col->col_type == MDB_MEMO && col->cur_value_len > 0);
+    // empty still has its header in the row, so it is told apart; a text
+    // counts by what the row holds, which may be a NUL character alone.
+    // A column of a type libmdb does not know (a damaged definition) comes
+    // as the bytes the row holds, which no text or number column takes: its
+    // value is refused rather than lost.
+    const bool known = (col->col_type >= MDB_BOOL && col->col_type <= MDB_MEMO) ||
+                       col->col_type == MDB_REPID || col->col_type == MDB_NUMERIC ||
+                       col->col_type == MDB_COMPLEX;
+    const bool textual = col->col_type == MDB_TEXT || col->col_type == MDB_MEMO;
+    const bool present = textual || !known ? col->cur_value_len > 0 : c.length > 0;
     if (!present)
         return QVariant();
     switch (col->col_type) {
@@ -330,9 +423,13 @@ QVariant MdbReader::Private::value(Column &c)
     case MDB_OLE:
         return QVariant(QByteArray(bound, c.length));
     case MDB_TEXT:
+        return QVariant(decoded(storedText(c), c));
     case MDB_MEMO:
-        return QVariant(QString::fromUtf8(wholeText(c)));
-    default: // money, replication ids and the like: their text
+        return QVariant(decoded(storedMemo(c), c));
+    default:
+        if (!known)
+            return QVariant(storedText(c));
+        // money, replication ids and the like: their text
         return QVariant(QString::fromUtf8(bound));
     }
 }

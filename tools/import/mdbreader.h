@@ -7,7 +7,8 @@
 // Reads tables of a Microsoft Access database file (Jet 3, Jet 4, and .accdb
 // as far as libmdb reads it) through libmdb. Texts arrive as QString: Jet 4
 // texts are Unicode in the file, Jet 3 texts are decoded from the code page
-// given to the constructor. Values of any length are read whole.
+// given to the constructor. Values of any length are read whole, NUL
+// characters included.
 class MdbReader : public TableReader
 {
 public:
@@ -22,9 +23,9 @@ public:
     // A short description of the file format, such as "Jet 4 (Access 2000-2003)".
     QString formatName() const;
 
-    // libmdb copies each value into a buffer of this many bytes; a text or
-    // memo that fills it is read again at its full length. Numbers and dates
-    // must fit; sizes below the default serve tests.
+    // libmdb copies each value into a buffer of this many bytes. Numbers and
+    // dates must fit; texts and memos are read whole from the file whatever
+    // the size. Sizes below the default serve tests.
     void setBindSize(int bytes);
 
     static bool isKnownCharset(const QString &name);

@@ -5,12 +5,15 @@
 // and one of the files is edited into a winfun table (Jet4Editor) for the
 // whole way through the command.
 
+#include "damagedaccessfile.h"
 #include "entryimporter.h"
 #include "importerror.h"
 #include "importjob.h"
 #include "jet4editor.h"
 #include "mdbreader.h"
+#include "readerprocess.h"
 #include "tablereader.h"
+#include "winfunaccessfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -87,7 +90,7 @@ QStringList entries(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QList<QVariantList> readAll(MdbReader &reader, const QString &table)
+QList<QVariantList> readAll(TableReader &reader, const QString &table)
 {
     reader.openTable(table);
     QList<QVariantList> rows;
@@ -124,8 +127,6 @@ const QStringList AllColumns = {"name",    "libsclass", "class",  "win95",    "w
                                 "explain", "declare",   "others", "returned", "parameter",
                                 "other",   "recode",    "sign"};
 
-const QString WinfunExplain = QStringLiteral("获取设备场景。\r\n第二行\r\n");
-
 // Far longer than libmdb's buffer for a value, and than ours.
 QString longExplain()
 {
@@ -135,50 +136,6 @@ QString longExplain()
     return text;
 }
 
-enum class Rows
-{
-    Intact,
-    Destroyed,
-    CutOff
-};
-
-// Monitor.mdb turned into a winfun table of one entry, optionally with the
-// pages of its rows damaged; empty when the file is not as expected.
-QByteArray winfunFile(const QByteArray &monitor, Rows rows = Rows::Intact,
-                      const QString &explain = WinfunExplain, bool explainOnOwnPages = false)
-{
-    Jet4Editor editor(monitor);
-    const int definition = editor.tableDefinitionPage(QStringLiteral("EMail_Address"));
-    const bool edited =
-        definition > 0 &&
-        editor.replaceValue(2, QStringLiteral("Monitor_Authenticate"),
-                            Jet4Editor::ucs2(QStringLiteral("winfun"))) &&
-        editor.replaceValue(definition, QStringLiteral("nobody@sunnyline.co.za"),
-                            Jet4Editor::ucs2(QStringLiteral("消息框函数"))) &&
-        // Two text columns become memos: one with a text, one empty.
-        editor.setColumnType(definition, QStringLiteral("Comment"), 0x0c) &&
-        editor.setColumnType(definition, QStringLiteral("LinePassword"), 0x0c) &&
-        editor.replaceValue(definition, QStringLiteral("12345678"),
-                            Jet4Editor::inlineMemo(QString())) &&
-        editor.replaceValue(
-            definition,
-            QStringLiteral("Example Circuit Added For Monitor Example To Potential New Clients"),
-            explainOnOwnPages ? editor.pagedMemo(explain) : Jet4Editor::inlineMemo(explain)) &&
-        editor.renameColumns(definition, {{"EMail_Address", "name"},
-                                          {"LinePassword", "others"},
-                                          {"Comment", "explain"},
-                                          {"LineNumber", "class"},
-                                          {"LineSpeed", "libsclass"},
-                                          {"Graph_Day", "sign"},
-                                          {"Graph_Week", "win95"},
-                                          {"Graph_EMail", "winnt"},
-                                          {"Graph_Month", "Declare"},
-                                          {"LastVisit", "recode"}});
-    if (!edited ||
-        (rows != Rows::Intact && editor.damageRows(definition, rows == Rows::CutOff) == 0))
-        return {};
-    return editor.file();
-}
 } // namespace
 
 class TestImport : public QObject
@@ -196,6 +153,10 @@ private slots:
     void refusedSource();
     void existingTargetKept();
     void stuckSourceCanBeStopped();
+    void supervisedReader_data();
+    void supervisedReader();
+    void sameFileRefused_data();
+    void sameFileRefused();
     void winfunTableOfRealFile_data();
     void winfunTableOfRealFile();
     void commandLine_data();
@@ -317,6 +278,17 @@ void TestImport::realFile()
     }
     // Reading again starts from the first row.
     QCOMPARE(readAll(reader, table), all);
+
+    // The importer reads the same through its reading process.
+    ReaderProcess process(QStringLiteral(LUMIDEX_IMPORT_EXE), realFile(file),
+                          QString::fromLatin1(MdbReader::DefaultJet3Charset),
+                          ReaderProcess::Limits::forFile(QFileInfo(realFile(file)).size()));
+    QCOMPARE(process.formatName(), format);
+    QCOMPARE(process.tableNames(), QStringList{table});
+    QCOMPARE(readAll(process, table), all);
+    QCOMPARE(process.columnNames(), columns);
+    QCOMPARE(process.rowCount(), rows);
+    QCOMPARE(readAll(process, table), all);
 }
 
 void TestImport::smallBindSizeReadsWholeValues()
@@ -385,10 +357,18 @@ void TestImport::refusedSource_data()
         << "winfun-destroyed.mdb" << QStringList() << "读到 0 行，应有 1 行";
     QTest::newRow("damaged: rows of winfun cut off")
         << "winfun-cut.mdb" << QStringList() << "读到 0 行，应有 1 行";
+    QTest::newRow("damaged: the last page of a memo cut off")
+        << "winfun-memo-cut.mdb" << QStringList() << "表 winfun 第 1 行的列 explain";
     QTest::newRow("missing file") << "missing.mdb" << QStringList() << "找不到文件";
     QTest::newRow("folder") << "folder" << QStringList() << "是文件夹";
     QTest::newRow("unknown charset")
         << "jet3" << QStringList{"--charset", "NO-SUCH-CHARSET"} << "未知的字符集";
+    QTest::newRow("damaged: the page of the rows cut in half")
+        << "winfun-rows-half.mdb" << QStringList() << "第 1 行所在的页 17 在文件末尾之后";
+    QTest::newRow("damaged: a column of a type libmdb does not know")
+        << "winfun-odd-type.mdb" << QStringList() << "第 1 行的列 explain 是二进制数据";
+    QTest::newRow("damaged: libmdb crashes on it")
+        << "jet3-crash.mdb" << QStringList() << "已损坏：读取它的进程";
 }
 
 // Every refusal writes nothing: not without a target, and not over an
@@ -416,10 +396,24 @@ void TestImport::refusedSource()
         else if (source == QLatin1String("jet3-gbk.mdb"))
             write(path, contents(realFile(QStringLiteral("jet3")))
                             .replace("FPdev", gbk(QStringLiteral("函数s"))));
+        else if (source == QLatin1String("winfun-rows-half.mdb"))
+            write(path, DamagedAccessFile::rowsPageCutInHalf(
+                            WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))))));
+        else if (source == QLatin1String("winfun-odd-type.mdb"))
+            write(path, DamagedAccessFile::unknownColumnType(
+                            WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))))));
+        else if (source == QLatin1String("jet3-crash.mdb"))
+            write(path,
+                  DamagedAccessFile::crashingCatalog(contents(realFile(QStringLiteral("jet3")))));
+        else if (source == QLatin1String("winfun-memo-cut.mdb"))
+            write(path, DamagedAccessFile::memoCutOff(WinfunAccessFile::make(
+                            contents(realFile(QStringLiteral("jet4"))),
+                            WinfunAccessFile::Rows::Intact, longExplain(), true)));
         else if (source.startsWith(QLatin1String("winfun")))
-            write(path, winfunFile(contents(realFile(QStringLiteral("jet4"))),
-                                   source.contains(QLatin1String("cut")) ? Rows::CutOff
-                                                                         : Rows::Destroyed));
+            write(path, WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
+                                               source.contains(QLatin1String("cut"))
+                                                   ? WinfunAccessFile::Rows::CutOff
+                                                   : WinfunAccessFile::Rows::Destroyed));
     }
     const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
     const QStringList before = entries(dir.path());
@@ -464,11 +458,25 @@ void TestImport::existingTargetKept()
 void TestImport::winfunTableOfRealFile_data()
 {
     QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<QString>("name"); // a text column, at most five characters
     QTest::addColumn<QString>("explain");
     QTest::addColumn<bool>("onOwnPages"); // or in the row
 
-    QTest::newRow("new target, memo in its row") << false << WinfunExplain << false;
-    QTest::newRow("replacing a target, memo on pages of its own") << true << longExplain() << true;
+    const QString name = QStringLiteral("消息框函数");
+    const QString withNul = QStringLiteral("前") + QChar(0) + QStringLiteral("后");
+    QTest::newRow("new target, memo in its row")
+        << false << name << WinfunAccessFile::defaultExplain() << false;
+    QTest::newRow("replacing a target, memo on pages of its own")
+        << true << name << longExplain() << true;
+    // libmdb's own copy of a value ends at a NUL.
+    QTest::newRow("NUL characters in a text and a memo")
+        << false << QStringLiteral("消\0框") << withNul.repeated(3) << false;
+    QTest::newRow("NUL characters in a memo on pages of its own")
+        << false << name << withNul.repeated(2000) << true;
+    // libmdb 1.0 gives a memo of 16 MiB or more as an empty text.
+    QTest::newRow("memo of 16 MiB")
+        << false << name
+        << QStringLiteral("0123456789abcdef").repeated(1 << 19) + QStringLiteral("末尾") << true;
 }
 
 // The whole way through the command, on a Jet 4 file turned into a winfun
@@ -476,11 +484,18 @@ void TestImport::winfunTableOfRealFile_data()
 void TestImport::winfunTableOfRealFile()
 {
     QFETCH(bool, oldFile);
+    QFETCH(QString, name);
     QFETCH(QString, explain);
     QFETCH(bool, onOwnPages);
-    const QByteArray winfun =
-        winfunFile(contents(realFile(QStringLiteral("jet4"))), Rows::Intact, explain, onOwnPages);
+    QByteArray winfun = WinfunAccessFile::make(contents(realFile(QStringLiteral("jet4"))),
+                                               WinfunAccessFile::Rows::Intact, explain, onOwnPages);
     QVERIFY2(!winfun.isEmpty(), "Monitor.mdb is not laid out as expected");
+    if (name != QStringLiteral("消息框函数")) {
+        Jet4Editor editor(winfun);
+        QVERIFY(editor.replaceValue(editor.tableDefinitionPage(QStringLiteral("libsclass")),
+                                    QStringLiteral("消息框函数"), Jet4Editor::ucs2(name)));
+        winfun = editor.file();
+    }
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("来源 #1.mdb"));
     write(source, winfun);
@@ -497,7 +512,8 @@ void TestImport::winfunTableOfRealFile()
         reader.openTable(QStringLiteral("winfun"));
         QVariantHash row;
         QVERIFY(reader.readRow(row));
-        QCOMPARE(row.value(QStringLiteral("explain")), QVariant(explain));
+        QCOMPARE(row.value(QStringLiteral("name")), QVariant(name));
+        QVERIFY(row.value(QStringLiteral("explain")) == QVariant(explain));
         QVERIFY(!row.value(QStringLiteral("others")).isNull());
         QCOMPARE(row.value(QStringLiteral("others")), QVariant(QString()));
     }
@@ -528,10 +544,10 @@ void TestImport::winfunTableOfRealFile()
         QVERIFY(query.exec(QStringLiteral("SELECT %1, typeof(class), typeof(others) FROM winfun")
                                .arg(quoted.join(", "))));
         QVERIFY(query.next());
-        const QVariantList expected = {
-            "消息框函数", "33600", 1234567890LL, "Yes",      "No",       explain,
-            "Yes",        "",      QVariant(),   QVariant(), QVariant(), "2000-06-17 20:36:24",
-            1LL};
+        const QVariantList expected = {name,       "33600",    1234567890LL, "Yes",
+                                       "No",       explain,    "Yes",        "",
+                                       QVariant(), QVariant(), QVariant(),   "2000-06-17 20:36:24",
+                                       1LL};
         for (int c = 0; c < AllColumns.size(); ++c) {
             if (expected.at(c).isValid())
                 QVERIFY2(query.value(c) == expected.at(c), qPrintable(AllColumns.at(c)));
@@ -543,15 +559,13 @@ void TestImport::winfunTableOfRealFile()
     QSqlDatabase::removeDatabase(QStringLiteral("real"));
 }
 
-// One byte in the property data of Monitor.mdb's catalog sends libmdb
-// 1.0 into an endless loop. A stop signal must still end the import at once.
+// A stop signal ends the import at once, also while libmdb is looping.
 void TestImport::stuckSourceCanBeStopped()
 {
     QTemporaryDir dir;
-    QByteArray bytes = contents(realFile(QStringLiteral("jet4")));
-    constexpr int Offset = 26 * 4096 + 2353;
-    QVERIFY(bytes.size() > Offset && bytes.at(Offset) == 0);
-    bytes[Offset] = 116;
+    const QByteArray bytes =
+        DamagedAccessFile::loopingCatalog(contents(realFile(QStringLiteral("jet4"))));
+    QVERIFY(!bytes.isEmpty());
     const QString source = dir.filePath(QStringLiteral("stuck.mdb"));
     write(source, bytes);
     const QString target = dir.filePath(QStringLiteral("lumidex.mdb"));
@@ -561,19 +575,94 @@ void TestImport::stuckSourceCanBeStopped()
     process.start(QStringLiteral(LUMIDEX_IMPORT_EXE),
                   {QStringLiteral("--replace"), source, target});
     QVERIFY(process.waitForStarted());
-    // A libmdb that finishes by itself must fail the file; one that loops
-    // is stopped.
-    if (!process.waitForFinished(1000)) {
-        process.terminate();
-        QVERIFY(process.waitForFinished(5000));
-        QVERIFY2(
-            QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("已中断")),
-            "no message");
-    }
+    QVERIFY(!process.waitForFinished(1000));
+    process.terminate();
+    QVERIFY(process.waitForFinished(5000));
+    QVERIFY2(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("已中断")),
+             "no message");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(contents(target), QByteArray("the older database"));
     QCOMPARE(entries(dir.path()), (QStringList{"lumidex.mdb", "stuck.mdb"}));
+}
+
+void TestImport::supervisedReader_data()
+{
+    QTest::addColumn<QString>("file"); // "looping" or "crashing"
+    QTest::addColumn<qint64>("memoryMiB");
+    QTest::addColumn<int>("cpuSeconds");
+    QTest::addColumn<int>("silenceMs");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("endless loop: memory")
+        << "looping" << 160LL << 60 << 60000 << "内存超过了上限 160 MB";
+    QTest::newRow("endless loop: CPU time")
+        << "looping" << 8192LL << 1 << 60000 << "用尽了 1 秒的 CPU 时间";
+    QTest::newRow("endless loop: silence") << "looping" << 8192LL << 60 << 500 << "0.5 秒没有进展";
+    // A sanitizer's report ends the process with an exit code instead.
+    QTest::newRow("crash") << "crashing" << 8192LL << 60 << 60000 << "已损坏：读取它的进程";
+}
+
+// libmdb loops, eats memory or crashes on some damaged files: the reading
+// process is stopped by whichever limit it reaches first, and says so.
+void TestImport::supervisedReader()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, memoryMiB);
+    QFETCH(int, cpuSeconds);
+    QFETCH(int, silenceMs);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QByteArray bytes =
+        file == QLatin1String("looping")
+            ? DamagedAccessFile::loopingCatalog(contents(realFile(QStringLiteral("jet4"))))
+            : DamagedAccessFile::crashingCatalog(contents(realFile(QStringLiteral("jet3"))));
+    QVERIFY(!bytes.isEmpty());
+    const QString source = dir.filePath(QStringLiteral("damaged.mdb"));
+    write(source, bytes);
+    const ReaderProcess::Limits limits = {memoryMiB * 1024 * 1024, cpuSeconds, silenceMs};
+    try {
+        ReaderProcess reader(QStringLiteral(LUMIDEX_IMPORT_EXE), source,
+                             QString::fromLatin1(MdbReader::DefaultJet3Charset), limits);
+        QFAIL("the damaged file was opened");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("源文件 %1 ").arg(source)) &&
+                     e.message().contains(message),
+                 qPrintable(e.message()));
+    }
+}
+
+void TestImport::sameFileRefused_data()
+{
+    QTest::addColumn<QString>("target"); // in the folder of the source, source.mdb
+
+    QTest::newRow("the same name") << "source.mdb";
+    QTest::newRow("another path") << "sub/../source.mdb";
+    QTest::newRow("a link to it") << "link.mdb";
+    QTest::newRow("a hard link") << "hard.mdb";
+}
+
+// With --replace, the same file as source and target would replace the
+// user's Access file by the new database.
+void TestImport::sameFileRefused()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.mdb"));
+    QVERIFY(QFile::copy(realFile(QStringLiteral("jet4")), source));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("link.mdb"))));
+    QVERIFY(::link(QFile::encodeName(source).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("hard.mdb"))).constData()) == 0);
+    const QByteArray before = contents(source);
+    const QStringList listed = entries(dir.path());
+
+    const Run run = runImport({QStringLiteral("--replace"), source, dir.filePath(target)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("是同一个文件")), qPrintable(run.err));
+    QCOMPARE(contents(source), before);
+    QCOMPARE(entries(dir.path()), listed);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.mdb"))).isSymLink());
 }
 
 void TestImport::commandLine_data()
@@ -806,8 +895,8 @@ void TestImport::fileInProgressRemovable()
     QVERIFY(!ImportJob::removeFileInProgress());
     try {
         job.run(reader, [&](qint64, qint64) {
-            // The target, the new file and its journal.
-            QCOMPARE(entries(dir.path()).size(), 3);
+            // The target, the new file, its journal and the run's lock.
+            QCOMPARE(entries(dir.path()).size(), 4);
             QVERIFY(ImportJob::removeFileInProgress());
             QCOMPARE(entries(dir.path()), QStringList{"lumidex.mdb"});
             throw ImportError(QStringLiteral("stopped"));
