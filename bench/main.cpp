@@ -1,8 +1,9 @@
 // lumidex-bench: prints how long the program's main paths take on synthetic
 // databases of 30,000 and 1,000,000 entries, each beside its floor (the same
-// work done the cheapest way, with the SQLite C API, libpq or the standard
-// library) measured in the same run; with --server, on a PostgreSQL server
-// too. It measures; it fails nothing.
+// work done the cheapest way, with the SQLite C API or the standard library)
+// measured in the same run, as one table row per figure: figure, program,
+// floor, ratio (program ÷ floor) and goal; with --server, on a PostgreSQL
+// server too, its floors through libpq. It measures; it fails nothing.
 //
 //   lumidex-bench [--cache DIR] [--seed N] [--sizes 30000,1000000] [--server]
 //
@@ -10,26 +11,32 @@
 
 #include "application.h"
 #include "commandline.h"
+#include "connectionhandle.h"
 #include "databasesettings.h"
 #include "functionstore.h"
 #include "namelistmodel.h"
 #include "postgresengine.h"
 #include "sortedlistbox.h"
+#include "sqliteengine.h"
+#include "sqlitehandle.h"
 #include "syntheticdatabase.h"
 #include "syntheticserver.h"
 #include "tform1.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -38,7 +45,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,13 +58,17 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
+double quantile(std::vector<double> values, double q)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
+}
+
+double median(const std::vector<double> &values)
+{
+    return quantile(values, 0.5);
 }
 
 // Runs f at least minRuns times and then until the time budget is spent
@@ -93,18 +104,33 @@ void printLine(const QString &text)
     std::fflush(stdout);
 }
 
-// A figure without a floor passes a negative one.
-void printFigure(const QString &label, double program, double floor, const QString &note = {})
+// One row of the table. A figure without a floor passes a negative one; a
+// figure that is not a time gives its own texts.
+void printRow(const QString &figure, const QString &program, const QString &floor,
+              const QString &ratio, const QString &goal, const QString &note = {})
 {
-    const QString against = floor < 0 ? QStringLiteral("%1").arg(QString(), 33)
-                                      : QStringLiteral("  floor %1  ratio %2")
-                                            .arg(formatTime(floor), 11)
-                                            .arg(floor > 0 ? program / floor : 0, 6, 'f', 2);
-    printLine(QStringLiteral("  %1  program %2%3%4")
-                  .arg(label, -36)
-                  .arg(formatTime(program), 11)
-                  .arg(against)
-                  .arg(note.isEmpty() ? QString() : QStringLiteral("  ") + note));
+    printLine(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
+                  .arg(figure, program, floor, ratio, goal, note));
+}
+
+void printTimes(const QString &figure, double program, double floor, const QString &goal,
+                const QString &note = {})
+{
+    printRow(figure, formatTime(program), floor < 0 ? QStringLiteral("–") : formatTime(floor),
+             floor > 0 ? QStringLiteral("%1").arg(program / floor, 0, 'f', 2) : QStringLiteral("–"),
+             goal, note);
+}
+
+void printHeader()
+{
+    printRow(QStringLiteral("figure"), QStringLiteral("program"), QStringLiteral("floor"),
+             QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("notes"));
+    printLine(QStringLiteral("|---|---|---|---|---|---|"));
+}
+
+QString met(bool yes)
+{
+    return yes ? QStringLiteral("met") : QStringLiteral("NOT met");
 }
 
 QString databasePath(const QString &dir)
@@ -112,7 +138,7 @@ QString databasePath(const QString &dir)
     return QDir(dir).filePath(QStringLiteral("lumidex.mdb"));
 }
 
-// The floor's own connection, opened once like the program's.
+// A connection of the floors' own through the C API.
 class RawDatabase
 {
 public:
@@ -121,17 +147,16 @@ public:
         sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     }
     ~RawDatabase() { sqlite3_close(m_db); }
+    sqlite3 *handle() const { return m_db; }
 
     // The first column of every row, as UTF-8.
     std::vector<std::string> texts(const char *sql, const std::vector<std::string> &textParams = {},
                                    const std::vector<int> &intParams = {})
     {
         std::vector<std::string> out;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            printLine(QStringLiteral("floor: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        sqlite3_stmt *stmt = prepare(sql);
+        if (!stmt)
             return out;
-        }
         int index = 1;
         for (const std::string &text : textParams)
             sqlite3_bind_text(stmt, index++, text.data(), int(text.size()), SQLITE_STATIC);
@@ -145,7 +170,31 @@ public:
         return out;
     }
 
+    // Every value of the first column into one buffer, with the end of
+    // each: the cheapest read of a list of names.
+    std::size_t intoBuffer(const char *sql, std::string *buffer, std::vector<quint32> *ends)
+    {
+        sqlite3_stmt *stmt = prepare(sql);
+        if (!stmt)
+            return 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            buffer->append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                           std::size_t(sqlite3_column_bytes(stmt, 0)));
+            ends->push_back(quint32(buffer->size()));
+        }
+        sqlite3_finalize(stmt);
+        return ends->size();
+    }
+
 private:
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            printLine(QStringLiteral("floor: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        return stmt;
+    }
+
     sqlite3 *m_db = nullptr;
 };
 
@@ -186,6 +235,17 @@ public:
         return out;
     }
 
+    // Every value of the first column into one buffer, with the end of
+    // each.
+    std::size_t intoBuffer(const char *sql, std::string *buffer, std::vector<quint32> *ends)
+    {
+        for (const std::string &text : texts(sql)) {
+            buffer->append(text);
+            ends->push_back(quint32(buffer->size()));
+        }
+        return ends->size();
+    }
+
 private:
     PGconn *m_conn;
 };
@@ -210,18 +270,79 @@ qint64 residentKilobytes()
     return -1;
 }
 
-// Child process: the window on the database in dir, shown and painted;
-// prints its resident memory and the number of names.
-int residentMain(const QString &dir)
+// The cheapest read of every name into one buffer: through the C API from
+// the file, through libpq from the server that lumidex.ini in dir names.
+void readNamesInto(const QString &dir, std::string *buffer, std::vector<quint32> *ends)
 {
-    TForm1 form(dir);
-    form.show();
-    for (int i = 0; i < 10; ++i)
+    const DatabaseSettings settings = DatabaseSettings::read(dir, dir);
+    if (settings.isServer())
+        RawServer(settings).intoBuffer("SELECT name FROM winfun", buffer, ends);
+    else
+        RawDatabase(databasePath(dir)).intoBuffer("SELECT name FROM winfun", buffer, ends);
+}
+
+// Shows the widget and handles events until it has painted.
+void showPainted(QWidget *widget)
+{
+    struct PaintSeen : QObject
+    {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } seen;
+    widget->installEventFilter(&seen);
+    widget->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!seen.painted && timer.elapsed() < 2000)
         QCoreApplication::processEvents();
+    widget->removeEventFilter(&seen);
+}
+
+// Child processes: the program's start-up, the floor's, and the resident
+// memory of the window with its lists.
+int childMain(const QString &mode, const QString &dir)
+{
+    if (mode == QLatin1String("--startup-program")) {
+        TForm1 form(dir);
+        showPainted(&form);
+        return child<SortedListBox>(&form, "ListBox1")->count() > 0 ? 0 : 1;
+    }
+    if (mode == QLatin1String("--startup-floor")) {
+        QWidget window;
+        window.resize(800, 600);
+        showPainted(&window);
+        std::string buffer;
+        std::vector<quint32> ends;
+        readNamesInto(dir, &buffer, &ends);
+        return ends.empty() ? 1 : 0;
+    }
+    TForm1 form(dir);
+    showPainted(&form);
     const int names = child<SortedListBox>(&form, "ListBox1")->count();
     printLine(QStringLiteral("%1 %2").arg(residentKilobytes()).arg(names));
     return 0;
 }
+
+// Answers every message box the window opens with OK, at once.
+class BoxAccepter : public QObject
+{
+public:
+    BoxAccepter() { qApp->installEventFilter(this); }
+    ~BoxAccepter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(object))
+                QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+        }
+        return false;
+    }
+};
 
 struct Run
 {
@@ -231,48 +352,102 @@ struct Run
     std::optional<DatabaseSettings> server;
 };
 
-// (1) Start-up.
-double startupFigure(const Run &run, double emptyWindow)
+// What a size's figures leave for the comparison across sizes.
+struct EntryTimes
 {
-    const QString path = databasePath(run.dir);
-    int count = 0;
-    const double program = timeMedian(
+    double show = 0, save = 0, bookmark = 0, listInsert = 0, indexInsert = 0;
+};
+
+class Bench
+{
+public:
+    Bench(const QString &program, const QString &emptyDir)
+        : m_program(program), m_emptyDir(emptyDir)
+    {
+    }
+
+    void startup(const Run &run);
+    void typeAhead(const Run &run);
+    struct SearchCase
+    {
+        QString keyword;
+        bool filtered;
+    };
+    void searches(const Run &run, const QList<SearchCase> &named, const QList<SearchCase> &mix);
+    void olderFiles(const Run &run, const QList<SearchCase> &cases);
+    EntryTimes entries(const Run &run);
+    void memory(const Run &run);
+    void indexSize(const Run &run);
+
+private:
+    double processTime(const QString &mode, const QString &dir);
+    // The names of all entries into one buffer, as the floors list them.
+    void readAllNames(const Run &run);
+
+    QString m_program;
+    QString m_emptyDir;
+    std::string m_names;
+    std::vector<quint32> m_ends;
+};
+
+double Bench::processTime(const QString &mode, const QString &dir)
+{
+    return timeMedian(
         [&] {
-            TForm1 form(run.dir);
-            count = child<SortedListBox>(&form, "ListBox1")->count();
+            QProcess process;
+            process.start(m_program, {mode, dir});
+            process.waitForFinished(300000);
         },
-        3, 9, 3.0);
-    // On a server: the bare read of every name, and of the bookmarked ones,
-    // through libpq.
-    const double floor = timeMedian(
-        [&] {
-            std::vector<std::string> names, marked;
-            if (run.server) {
-                RawServer db(*run.server);
-                names = db.texts("SELECT name FROM winfun");
-                marked = db.texts("SELECT w.name FROM bookmark b JOIN winfun w ON w.id = b.entry"
-                                  " WHERE b.username = current_user");
-            } else {
-                RawDatabase db(path);
-                names = db.texts("SELECT name FROM winfun");
-                marked = db.texts("SELECT name FROM winfun WHERE sign=1");
-            }
-            count = int(names.size() + marked.size()) - int(marked.size());
-        },
-        3, 9, 3.0);
-    printFigure(QStringLiteral("start-up, window with both lists"), program, floor,
-                QStringLiteral("(%1 names; window alone on an empty file %2; goal <= 2x at 1M)")
-                    .arg(count)
-                    .arg(formatTime(emptyWindow)));
-    return program;
+        5, 9, 5.0);
 }
 
-// (2) Type-ahead.
-void typeAheadFigure(const Run &run)
+// (1) Start-up: a process that starts Qt, shows its window painted and
+// reads the names; the floor does the same with an empty window and one
+// buffer of names.
+void Bench::startup(const Run &run)
+{
+    const double program = processTime(QStringLiteral("--startup-program"), run.dir);
+    const double floor = processTime(QStringLiteral("--startup-floor"), run.dir);
+    printTimes(QStringLiteral("start-up, a process showing the window with both lists"), program,
+               floor, QStringLiteral("<= 1.5x: ") + met(program <= 1.5 * floor),
+               QStringLiteral("floor: a process with an empty Qt window and every name in one "
+                              "buffer"));
+
+    const double inProcess = timeMedian(
+        [&] {
+            TForm1 form(run.dir);
+            showPainted(&form);
+        },
+        3, 9, 3.0);
+    const double inProcessFloor = timeMedian(
+        [&] {
+            QWidget window;
+            window.resize(800, 600);
+            showPainted(&window);
+            std::string buffer;
+            std::vector<quint32> ends;
+            RawDatabase(databasePath(run.dir))
+                .intoBuffer("SELECT name FROM winfun", &buffer, &ends);
+        },
+        3, 9, 3.0);
+    printTimes(QStringLiteral("start-up in the process (window shown, painted)"), inProcess,
+               inProcessFloor,
+               QStringLiteral("<= 1.5x: ") + met(inProcess <= 1.5 * inProcessFloor));
+}
+
+void Bench::readAllNames(const Run &run)
+{
+    m_names.clear();
+    m_ends.clear();
+    readNamesInto(run.dir, &m_names, &m_ends);
+}
+
+// (2) Type-ahead: FindInIndex as the handler runs it, the lookup and the
+// selection moved, against the lookup alone in a sorted vector.
+void Bench::typeAhead(const Run &run)
 {
     TForm1 form(run.dir);
-    form.show();
-    QCoreApplication::processEvents();
+    showPainted(&form);
     auto *list = child<SortedListBox>(&form, "ListBox1");
     const auto *model = qobject_cast<const NameListModel *>(list->model());
 
@@ -291,7 +466,10 @@ void typeAheadFigure(const Run &run)
     int sink = 0;
     for (const QString &prefix : prefixes) {
         auto start = Clock::now();
-        sink += model->findPrefix(prefix);
+        // FindInIndex's own steps.
+        const int row = list->findPrefix(prefix);
+        if (row >= 0)
+            list->setItemIndex(row);
         programTimes.push_back(secondsSince(start));
         start = Clock::now();
         const auto it = std::lower_bound(sorted.begin(), sorted.end(), prefix,
@@ -300,10 +478,15 @@ void typeAheadFigure(const Run &run)
                                          });
         sink += int(it - sorted.begin());
         floorTimes.push_back(secondsSince(start));
+        if (random.bounded(50) == 0)
+            QCoreApplication::processEvents(); // paint now and then, as the user sees it
     }
-    printFigure(QStringLiteral("type-ahead, one FindInIndex lookup"), median(programTimes),
-                median(floorTimes),
-                QStringLiteral("(goal < 20 µs and <= 3x)%1").arg(sink == 42 ? " " : ""));
+    const double p50 = median(programTimes), p99 = quantile(programTimes, 0.99);
+    printTimes(QStringLiteral("FindInIndex (lookup and selection), median"), p50,
+               median(floorTimes), QStringLiteral("<= 10 µs: ") + met(p50 <= 10e-6),
+               QStringLiteral("floor: std::lower_bound alone%1").arg(sink == 42 ? " " : ""));
+    printTimes(QStringLiteral("FindInIndex (lookup and selection), p99"), p99,
+               quantile(floorTimes, 0.99), QStringLiteral("<= 20 µs: ") + met(p99 <= 20e-6));
 
     // A keystroke in Edit1: the change handled, the selection moved, the list
     // scrolled and painted.
@@ -348,95 +531,166 @@ void typeAheadFigure(const Run &run)
                 ++unpainted;
         }
     }
-    printFigure(QStringLiteral("keystroke in Edit1, painted"), median(keyTimes), -1,
-                QStringLiteral("(max %1; %2 wrong selections, %3 unpainted; goal < 8 ms)")
-                    .arg(formatTime(*std::max_element(keyTimes.begin(), keyTimes.end())))
-                    .arg(wrong)
-                    .arg(unpainted));
+    const double key = median(keyTimes);
+    printTimes(QStringLiteral("keystroke in Edit1, painted, median"), key, -1,
+               QStringLiteral("< 8 ms: ") + met(key < 8e-3),
+               QStringLiteral("max %1; %2 wrong selections, %3 unpainted")
+                   .arg(formatTime(*std::max_element(keyTimes.begin(), keyTimes.end())))
+                   .arg(wrong)
+                   .arg(unpainted));
 }
 
-// (3) Keyword search.
-struct SearchCase
+// The plain statement of the search, as the program ran it before any index:
+// every name it finds, through the C API.
+std::vector<std::string> plainScan(RawDatabase &db, const QString &keyword,
+                                   const std::optional<QString> &library,
+                                   const std::optional<int> &category)
 {
-    QString keyword;
-    bool filtered;
-};
+    QString sql =
+        QStringLiteral("SELECT name FROM winfun WHERE (name LIKE ?1 OR \"explain\" LIKE ?1"
+                       " OR other LIKE ?1 OR others LIKE ?1)");
+    std::vector<std::string> textParams = {
+        (QLatin1Char('%') + keyword + QLatin1Char('%')).toStdString()};
+    std::vector<int> intParams;
+    if (library) {
+        sql += QStringLiteral(" AND libsclass=?2 AND class=?3");
+        textParams.push_back(library->toStdString());
+        intParams.push_back(*category);
+    }
+    return db.texts(sql.toUtf8().constData(), textParams, intParams);
+}
 
-void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
+// The search's conditions on a server, read as the engine compares: ASCII
+// letters folded, "\\" an ordinary character.
+std::vector<std::string> serverScan(RawServer &db, const QString &keyword,
+                                    const std::optional<QString> &library,
+                                    const std::optional<int> &category)
 {
+    QString sql = QStringLiteral(
+        "SELECT name FROM winfun WHERE (lower(name COLLATE \"C\") LIKE $1"
+        " OR lower(\"explain\" COLLATE \"C\") LIKE $1 OR lower(other COLLATE \"C\") LIKE $1"
+        " OR lower(others COLLATE \"C\") LIKE $1)");
+    QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    std::vector<std::string> params = {PostgresEngine::folded(pattern).toStdString()};
+    if (library) {
+        sql += QStringLiteral(" AND lower(libsclass COLLATE \"C\") = $2 AND class = $3");
+        params.push_back(library->toStdString());
+        params.push_back(std::to_string(*category));
+    }
+    return db.texts(sql.toUtf8().constData(), params);
+}
+
+// The keys the program's own search statement finds, through the C API: the
+// same narrowed query without the program around it.
+std::vector<qint64> narrowedKeys(sqlite3 *db, const Statement &statement)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = statement.sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        return {};
+    std::vector<QByteArray> texts;
+    texts.reserve(std::size_t(statement.bindings.size()));
+    for (const auto &[placeholder, value] : statement.bindings) {
+        const int index = sqlite3_bind_parameter_index(stmt, placeholder.toUtf8().constData());
+        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(stmt, index, value.toLongLong());
+        } else {
+            texts.push_back(value.toString().toUtf8());
+            sqlite3_bind_text(stmt, index, texts.back().constData(), int(texts.back().size()),
+                              SQLITE_STATIC);
+        }
+    }
+    std::vector<qint64> keys;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        keys.push_back(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    return keys;
+}
+
+// The keys all of the program's search statements find.
+std::size_t narrowedQuery(sqlite3 *db, const QList<Statement> &statements)
+{
+    std::vector<qint64> keys = narrowedKeys(db, statements.first());
+    for (qsizetype i = 1; i < statements.size(); ++i) {
+        std::vector<qint64> more = narrowedKeys(db, statements.at(i));
+        std::sort(keys.begin(), keys.end());
+        std::sort(more.begin(), more.end());
+        std::vector<qint64> both;
+        std::set_intersection(keys.begin(), keys.end(), more.begin(), more.end(),
+                              std::back_inserter(both));
+        keys = std::move(both);
+    }
+    return keys.size();
+}
+
+QString olderCopy(const Run &run, SearchIndex::Kind kind);
+
+// (3) Keyword searches: the search button, its result list filled and
+// painted, against the same narrowed query through the C API (the floor),
+// the plain scan (the old way) and, for a result that holds most of the
+// table, listing that many names from memory.
+void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList<SearchCase> &mix)
+{
+    readAllNames(run);
     TForm1 form(run.dir);
+    child<QTabWidget>(&form, "PageControl1")->setCurrentIndex(1);
+    showPainted(&form);
     auto *edit = child<QLineEdit>(&form, "Edit2");
     auto *libraries = child<QComboBox>(&form, "ComboBox3");
     auto *categories = child<QComboBox>(&form, "ComboBox2");
     auto *button = child<QPushButton>(&form, "Button3");
     auto *results = child<SortedListBox>(&form, "ListBox2");
-    std::optional<RawDatabase> floorDb;
-    std::optional<RawServer> floorServer;
+    // The plain scan as it ran before there was any index; on a server the
+    // search's conditions read by a sequential scan, no index asked, which
+    // is there the floor too.
+    std::optional<RawDatabase> scanDb;
+    std::optional<RawServer> scanServer;
+    ConnectionHandle handle(QStringLiteral("bench-floor"));
+    SqliteEngine engine(databasePath(run.dir));
     if (run.server) {
-        // The floor on a server: the search's conditions read by a
-        // sequential scan of the table, no index asked.
-        floorServer.emplace(*run.server);
-        floorServer->texts("SET enable_indexscan = off");
-        floorServer->texts("SET enable_bitmapscan = off");
-        floorServer->texts("SET enable_indexonlyscan = off");
+        scanServer.emplace(*run.server);
+        for (const char *setting : {"SET enable_indexscan = off", "SET enable_bitmapscan = off",
+                                    "SET enable_indexonlyscan = off"})
+            scanServer->texts(setting);
     } else {
-        floorDb.emplace(databasePath(run.dir));
+        scanDb.emplace(databasePath(olderCopy(run, SearchIndex::Kind::None)));
+        engine.open(handle);
     }
     const QString library = QStringLiteral("kernel32");
     const int category = 12;
 
-    FunctionStore store(DatabaseSettings::read(run.dir, run.dir));
-    store.OpenStore();
-    for (const SearchCase &c : cases) {
-        // The store's part alone: SearchNames, which hands over the names.
-        const std::optional<QString> storeLibrary =
-            c.filtered ? std::optional(library) : std::nullopt;
-        const std::optional<int> storeCategory =
-            c.filtered ? std::optional(category) : std::nullopt;
-        const double storePart = timeMedian(
-            [&] { store.SearchNames(c.keyword, storeLibrary, storeCategory); }, 1, 5, 1.0);
-
+    std::vector<double> mixTimes;
+    double worstSpeedUp = 1e9;
+    int different = 0;
+    const auto measure = [&](const SearchCase &c, bool print) {
+        const std::optional<QString> lib = c.filtered ? std::optional(library) : std::nullopt;
+        const std::optional<int> cat = c.filtered ? std::optional(category) : std::nullopt;
         edit->setText(c.keyword);
         libraries->setCurrentIndex(c.filtered ? libraries->findText(library) : 0);
         categories->setCurrentIndex(c.filtered ? category + 1 : 0);
         button->click(); // warm
-        const double program = timeMedian([&] { button->click(); }, 3, 7, 2.0);
-
-        QString sql =
-            QStringLiteral("SELECT name FROM winfun WHERE (name LIKE ?1 OR \"explain\" LIKE ?1"
-                           " OR other LIKE ?1 OR others LIKE ?1)");
-        std::vector<std::string> textParams = {
-            (QLatin1Char('%') + c.keyword + QLatin1Char('%')).toStdString()};
-        std::vector<int> intParams;
-        if (c.filtered) {
-            sql += QStringLiteral(" AND libsclass=?2 AND class=?3");
-            textParams.push_back(library.toStdString());
-            intParams.push_back(category);
-        }
-        if (run.server) {
-            // ASCII letters folded, "\\" an ordinary character, as the
-            // engine compares.
-            sql = QStringLiteral(
-                "SELECT name FROM winfun WHERE (lower(name COLLATE \"C\") LIKE $1"
-                " OR lower(\"explain\" COLLATE \"C\") LIKE $1 OR lower(other COLLATE \"C\") LIKE $1"
-                " OR lower(others COLLATE \"C\") LIKE $1)");
-            QString pattern = QLatin1Char('%') + c.keyword + QLatin1Char('%');
-            pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-            textParams = {PostgresEngine::folded(pattern).toStdString()};
-            if (c.filtered) {
-                sql += QStringLiteral(" AND lower(libsclass COLLATE \"C\") = $2 AND class = $3");
-                textParams.push_back(library.toStdString());
-                textParams.push_back(std::to_string(category));
-            }
-        }
-        const QByteArray sqlText = sql.toUtf8();
-        std::vector<std::string> found;
-        const double floor = timeMedian(
+        const double program = timeMedian(
             [&] {
-                found = run.server ? floorServer->texts(sqlText.constData(), textParams)
-                                   : floorDb->texts(sqlText.constData(), textParams, intParams);
+                button->click();
+                QCoreApplication::processEvents();
             },
-            3, 7, 2.0);
+            3, 7, 1.0);
+
+        std::vector<std::string> found;
+        const double scan = timeMedian(
+            [&] {
+                found = run.server ? serverScan(*scanServer, c.keyword, lib, cat)
+                                   : plainScan(*scanDb, c.keyword, lib, cat);
+            },
+            1, print ? 3 : 1, 1.0);
+        double floor = scan;
+        if (!run.server) {
+            const QList<Statement> narrowed =
+                engine.keyStatements(handle.database(), {c.keyword, lib, cat});
+            floor = timeMedian([&] { narrowedQuery(sqliteHandle(handle.database()), narrowed); }, 3,
+                               7, 1.0);
+        }
 
         // The same names, in the list's order.
         QStringList expected;
@@ -448,33 +702,141 @@ void searchFigure(const Run &run, const QList<SearchCase> &cases, bool indexed)
         bool same = results->count() == expected.size();
         for (int row = 0; same && row < results->count(); ++row)
             same = results->item(row) == expected.at(row);
+        if (!same)
+            ++different;
 
-        printFigure(QStringLiteral("search \"%1\" (%2 chars)%3")
-                        .arg(c.keyword)
-                        .arg(c.keyword.size())
-                        .arg(c.filtered ? QStringLiteral(" + filters") : QString()),
-                    program, floor,
-                    QStringLiteral("%1x faster; %2 found, %3; SearchNames alone %4%5")
-                        .arg(program > 0 ? floor / program : 0, 0, 'f', 1)
-                        .arg(expected.size())
-                        .arg(same ? QStringLiteral("identical") : QStringLiteral("DIFFERENT"))
-                        .arg(formatTime(storePart))
-                        .arg(indexed ? QString() : QStringLiteral("; no index in file")));
+        // Listing as many names from memory: copied out of one buffer.
+        const std::size_t count = std::min(found.size(), m_ends.size());
+        const double list = timeMedian(
+            [&] {
+                std::string copy;
+                std::vector<quint32> ends;
+                ends.reserve(count);
+                copy.append(m_names.data(), count ? m_ends[count - 1] : 0);
+                for (std::size_t i = 0; i < count; ++i)
+                    ends.push_back(m_ends[i]);
+            },
+            3, 7, 0.5);
+        const double speedUp = program > 0 ? scan / program : 0;
+        const bool most = 2 * found.size() >= m_ends.size();
+        const bool goal = speedUp >= 20 || (most && program <= 2 * list);
+        worstSpeedUp = std::min(worstSpeedUp, speedUp);
+        mixTimes.push_back(program);
+        if (print)
+            printTimes(QStringLiteral("search \"%1\" (%2 chars)%3")
+                           .arg(c.keyword)
+                           .arg(c.keyword.size())
+                           .arg(c.filtered ? QStringLiteral(" + filters") : QString()),
+                       program, floor,
+                       QStringLiteral(">= 20x scan%1: %2")
+                           .arg(most ? QStringLiteral(" or <= 2x listing") : QString())
+                           .arg(met(goal)),
+                       QStringLiteral("%1 found, %2; scan %3 = %4x faster than the scan%5")
+                           .arg(found.size())
+                           .arg(same ? QStringLiteral("identical") : QStringLiteral("DIFFERENT"))
+                           .arg(formatTime(scan))
+                           .arg(speedUp, 0, 'f', 1)
+                           .arg(most ? QStringLiteral("; listing as many from memory %1")
+                                           .arg(formatTime(list))
+                                     : QString()));
+    };
+    for (const SearchCase &c : named)
+        measure(c, true);
+    mixTimes.clear();
+    worstSpeedUp = 1e9;
+    different = 0;
+    for (const SearchCase &c : mix)
+        measure(c, false);
+    const double p99 = quantile(mixTimes, 0.99);
+    printTimes(QStringLiteral("search, mix of %1 keywords, p99").arg(mix.size()), p99, -1,
+               QStringLiteral("< 100 ms at 1M: ") + met(p99 < 0.1),
+               QStringLiteral("median %1; slowest against the scan %2x; %3 results different")
+                   .arg(formatTime(median(mixTimes)))
+                   .arg(worstSpeedUp, 0, 'f', 1)
+                   .arg(different));
+}
+
+// A copy of the database in the shape an earlier version made it: without
+// a search index, or with the trigram index.
+QString olderCopy(const Run &run, SearchIndex::Kind kind)
+{
+    const QString dir = run.dir + (kind == SearchIndex::Kind::None ? QStringLiteral("-noindex")
+                                                                   : QStringLiteral("-trigram"));
+    const QString path = databasePath(dir);
+    if (QFile::exists(path))
+        return dir;
+    QDir().mkpath(dir);
+    QFile::copy(databasePath(run.dir), path + QStringLiteral(".new"));
+    {
+        ConnectionHandle handle(QStringLiteral("bench-older"));
+        SqliteEngine(path + QStringLiteral(".new")).open(handle);
+        QSqlDatabase &db = handle.database();
+        QStringList statements = {"DROP TRIGGER winfun_ngram_insert",
+                                  "DROP TRIGGER winfun_ngram_delete",
+                                  "DROP TRIGGER winfun_ngram_update",
+                                  "DROP TRIGGER winfun_ngram_replace_insert",
+                                  "DROP TRIGGER winfun_ngram_replace_update",
+                                  "DROP TABLE winfun_ngram",
+                                  "DROP TABLE winfun_ngram_log",
+                                  "DROP INDEX winfun_filter",
+                                  "DROP INDEX winfun_category"};
+        if (kind == SearchIndex::Kind::Trigram) {
+            statements += SearchIndex::trigramSchema();
+            statements.append("INSERT INTO winfun_search(winfun_search) VALUES ('rebuild')");
+        }
+        statements.append("VACUUM");
+        for (const QString &sql : statements)
+            Statement{sql, {}}.run(db);
+    }
+    QFile::rename(path + QStringLiteral(".new"), path);
+    return dir;
+}
+
+void Bench::olderFiles(const Run &run, const QList<SearchCase> &cases)
+{
+    for (const auto kind : {SearchIndex::Kind::None, SearchIndex::Kind::Trigram}) {
+        const Run older{olderCopy(run, kind), run.size, std::nullopt};
+        TForm1 form(older.dir);
+        auto *edit = child<QLineEdit>(&form, "Edit2");
+        auto *button = child<QPushButton>(&form, "Button3");
+        auto *results = child<SortedListBox>(&form, "ListBox2");
+        RawDatabase scanDb(databasePath(older.dir));
+        for (const SearchCase &c : cases) {
+            edit->setText(c.keyword);
+            const double program = timeMedian([&] { button->click(); }, 1, 3, 1.0);
+            std::vector<std::string> found;
+            const double scan =
+                timeMedian([&] { found = plainScan(scanDb, c.keyword, {}, {}); }, 1, 1, 1.0);
+            printTimes(QStringLiteral("search \"%1\", file %2")
+                           .arg(c.keyword, kind == SearchIndex::Kind::None
+                                               ? QStringLiteral("without index")
+                                               : QStringLiteral("with the earlier trigram index")),
+                       program, scan, QStringLiteral("correct"),
+                       QStringLiteral("floor: the plain scan; %1 found, %2")
+                           .arg(found.size())
+                           .arg(results->count() == int(found.size())
+                                    ? QStringLiteral("same count")
+                                    : QStringLiteral("DIFFERENT")));
+        }
     }
 }
 
-// (4) Showing, saving and bookmarking one entry; returns the three medians.
-std::vector<double> entryFigures(const Run &run)
+// (4) Showing, saving and bookmarking one entry, the buttons as a whole,
+// and the saved name's place in the index list.
+EntryTimes Bench::entries(const Run &run)
 {
     TForm1 form(run.dir);
+    showPainted(&form);
     auto *list = child<SortedListBox>(&form, "ListBox1");
     auto *show = child<QPushButton>(&form, "Button1");
     auto *bookmark = child<QPushButton>(&form, "Button6");
     auto *unmark = child<QPushButton>(&form, "Button4");
     auto *marks = child<SortedListBox>(&form, "ListBox3");
+    auto *add = child<QPushButton>(&form, "Button7");
     QRandomGenerator random(11);
+    BoxAccepter accepter;
 
-    std::vector<double> showTimes, bookmarkTimes, saveTimes;
+    std::vector<double> showTimes, bookmarkTimes, saveTimes, listTimes;
     for (int i = 0; i < 40; ++i) {
         list->setItemIndex(int(random.bounded(quint32(list->count()))));
         const QString name = list->item(list->itemIndex());
@@ -496,47 +858,76 @@ std::vector<double> entryFigures(const Run &run)
         }
     }
 
-    // The saved name goes into the index list, which then holds one more.
-    std::vector<double> addTimes;
+    // The save button: a new entry typed in add mode, saved and confirmed.
     for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("BenchNewEntry%1x%2").arg(i).arg(random.generate());
+        add->click();
+        child<QLineEdit>(&form, "Edit4")->setText(name);
+        child<QComboBox>(&form, "ComboBox4")->setCurrentIndex(9); // user32
+        child<QPlainTextEdit>(&form, "Memo1")
+            ->setPlainText(
+                QStringLiteral(
+                    "Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long")
+                    .arg(name));
+        child<QPlainTextEdit>(&form, "Memo4")
+            ->setPlainText(QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。")
+                               .arg(name)
+                               .repeated(3));
+        child<QPlainTextEdit>(&form, "Memo2")
+            ->setPlainText(QStringLiteral("hwnd：窗口句柄\n").repeated(15));
+        child<QPlainTextEdit>(&form, "Memo3")
+            ->setPlainText(QStringLiteral("ret = %1(hwnd)\n").arg(name).repeated(25));
         const auto start = Clock::now();
-        const int row = list->addItem(QStringLiteral("BenchNewEntry%1").arg(i));
-        addTimes.push_back(secondsSince(start));
-        list->deleteItem(row);
-    }
-
-    FunctionStore store(DatabaseSettings::read(run.dir, run.dir));
-    store.OpenStore();
-    for (int i = 0; i < 30; ++i) {
-        const QString name = QStringLiteral("BenchNewEntry%1").arg(i);
-        const auto start = Clock::now();
-        FunctionEntry entry;
-        entry.name = name;
-        entry.library = QStringLiteral("user32");
-        entry.category = 1;
-        entry.win95 = true;
-        entry.winnt = true;
-        entry.description =
-            QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。").arg(name).repeated(3);
-        entry.declaration =
-            QStringLiteral(
-                "Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long")
-                .arg(name);
-        entry.notes = QStringLiteral("hwnd：窗口句柄\r\n").repeated(15);
-        entry.example = QStringLiteral("ret = %1(hwnd)\r\n").arg(name).repeated(25);
-        store.InsertEntry(entry);
+        add->click();
         saveTimes.push_back(secondsSince(start));
     }
+
+    // The list insert alone.
+    for (int i = 0; i < 30; ++i) {
+        const auto start = Clock::now();
+        list->addItem(QStringLiteral("BenchListed%1x%2").arg(i).arg(random.generate()));
+        listTimes.push_back(secondsSince(start));
+    }
+
+    // The search index takes the saved entries at the next search: its
+    // cost per entry.
+    auto *edit = child<QLineEdit>(&form, "Edit2");
+    edit->setText(QStringLiteral("BenchNewEntry"));
+    const auto start = Clock::now();
+    child<QPushButton>(&form, "Button3")->click();
+    const double catchUp = secondsSince(start);
+    edit->setText(QStringLiteral("BenchNewEntry"));
+    const double searchAlone = timeMedian([&] { child<QPushButton>(&form, "Button3")->click(); });
+
     // The saved entries go again, so that later runs find the same table.
-    const char *removeSaved = "DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'";
-    if (run.server)
-        RawServer(*run.server).texts(removeSaved);
-    else
-        RawDatabase(databasePath(run.dir)).texts(removeSaved);
-    return {median(showTimes), median(saveTimes), median(bookmarkTimes), median(addTimes)};
+    {
+        const char *removeSaved = "DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'";
+        if (run.server)
+            RawServer(*run.server).texts(removeSaved);
+        else
+            RawDatabase(databasePath(run.dir)).texts(removeSaved);
+        // The index takes the removal at once, not during the next run.
+        FunctionStore store(DatabaseSettings::read(run.dir, run.dir));
+        store.OpenStore();
+        store.SearchNames(QStringLiteral("zz"), std::nullopt, std::nullopt);
+    }
+
+    EntryTimes times{median(showTimes), median(saveTimes), median(bookmarkTimes), median(listTimes),
+                     std::max(0.0, catchUp - searchAlone) / 30};
+    printTimes(QStringLiteral("show an entry (Button1)"), times.show, -1,
+               QStringLiteral("see below"));
+    printTimes(QStringLiteral("save a new entry (Button7, confirmed)"), times.save, -1,
+               QStringLiteral("see below"));
+    printTimes(QStringLiteral("bookmark an entry (Button6)"), times.bookmark, -1,
+               QStringLiteral("see below"));
+    printTimes(QStringLiteral("the saved name into ListBox1"), times.listInsert, -1,
+               QStringLiteral("flat in N"));
+    printTimes(QStringLiteral("search index insert, per saved entry"), times.indexInsert, -1,
+               QStringLiteral("reported"), QStringLiteral("taken at the next search"));
+    return times;
 }
 
-// (5) Resident memory of the window with the database loaded.
+// (5) Resident memory of the window with its lists, per name.
 std::pair<qint64, int> residentOf(const QString &program, const QString &dir)
 {
     QProcess process;
@@ -546,25 +937,53 @@ std::pair<qint64, int> residentOf(const QString &program, const QString &dir)
     return {fields.value(0).toLongLong(), fields.value(1).toInt()};
 }
 
-// A copy of the database without the search index, as an older file would be.
-QString withoutIndex(const QString &cacheDir, const Run &run)
+void Bench::memory(const Run &run)
 {
-    const QString dir = run.dir + QStringLiteral("-noindex");
-    const QString path = databasePath(dir);
-    if (QFile::exists(path))
-        return dir;
-    Q_UNUSED(cacheDir);
-    QDir().mkpath(dir);
-    QFile::copy(databasePath(run.dir), path + QStringLiteral(".new"));
-    {
-        RawDatabase db(path + QStringLiteral(".new"));
-        for (const char *sql :
-             {"DROP TRIGGER winfun_search_insert", "DROP TRIGGER winfun_search_delete",
-              "DROP TRIGGER winfun_search_update", "DROP TABLE winfun_search"})
-            db.texts(sql);
+    const auto empty = residentOf(m_program, m_emptyDir);
+    const auto loaded = residentOf(m_program, run.dir);
+    const double perName =
+        loaded.second > 0 ? double(loaded.first - empty.first) * 1024 / loaded.second : 0;
+    printRow(QStringLiteral("memory per listed name"),
+             QStringLiteral("%1 bytes").arg(perName, 0, 'f', 1), QStringLiteral("–"),
+             QStringLiteral("–"), QStringLiteral("<= 32 bytes: ") + met(perName <= 32),
+             QStringLiteral("(RSS %1 KB − %2 KB on an empty file) ÷ %3 names")
+                 .arg(loaded.first)
+                 .arg(empty.first)
+                 .arg(loaded.second));
+}
+
+// (6) The size of the search index: the file against a copy without it.
+void Bench::indexSize(const Run &run)
+{
+    const qint64 with = QFileInfo(databasePath(run.dir)).size();
+    const qint64 without = QFileInfo(databasePath(olderCopy(run, SearchIndex::Kind::None))).size();
+    const qint64 trigram =
+        QFileInfo(databasePath(olderCopy(run, SearchIndex::Kind::Trigram))).size();
+    printRow(QStringLiteral("search index size"),
+             QStringLiteral("%1 MB").arg((with - without) / 1e6, 0, 'f', 0), QStringLiteral("–"),
+             QStringLiteral("–"), QStringLiteral("reported"),
+             QStringLiteral("file %1 MB, without index %2 MB, earlier trigram index %3 MB")
+                 .arg(with / 1e6, 0, 'f', 0)
+                 .arg(without / 1e6, 0, 'f', 0)
+                 .arg((trigram - without) / 1e6, 0, 'f', 0));
+}
+
+// Chinese keywords as a user would copy them from a description: the start
+// of a run of Chinese text in one entry that every size holds.
+QString chinesePhrase(const QString &dir)
+{
+    RawDatabase db(databasePath(dir));
+    const std::vector<std::string> texts = db.texts("SELECT \"explain\" FROM winfun WHERE id=100");
+    const QString text = texts.empty() ? QString() : QString::fromStdString(texts.front());
+    QString phrase;
+    for (qsizetype i = 0; i < text.size() && phrase.size() < 6; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x4E00 && c <= 0x9FFF)
+            phrase += text.at(i);
+        else
+            phrase.clear();
     }
-    QFile::rename(path + QStringLiteral(".new"), path);
-    return dir;
+    return phrase;
 }
 
 } // namespace
@@ -577,10 +996,9 @@ int main(int argc, char *argv[])
     app.setTitle(QStringLiteral("Lumidex 中文帮助阅览器"));
     CommandLine commandLine(QStringLiteral(
         "在合成的数据库上测出程序主要路径的用时，每项与其下限（用 SQLite C API 或标准库以\n"
-        "最省的方式做同样的事）并列；加 --server 时也在 PostgreSQL 服务器上测（下限用\n"
-        "libpq）。它只测量，不判定失败。\n"
-        "数据库按种子生成，保存在缓存文件夹中供以后使用；1,000,000 条的文件约 1.8 GB，\n"
-        "第一次生成约需五分钟。"));
+        "最省的方式做同样的事）并列，列成表：项目、程序、下限、比值、目标。它只测量，不判定失败。\n"
+        "数据库按种子生成，保存在缓存文件夹中供以后使用；1,000,000 条的文件约 2.1 GB，\n"
+        "第一次生成约需六分钟，另加几分钟生成旧版形式的副本。"));
     commandLine.addOption(
         {QStringLiteral("cache"),
          QStringLiteral("保存生成的数据库的文件夹，默认为 %1。").arg(QDir::tempPath()),
@@ -591,17 +1009,23 @@ int main(int argc, char *argv[])
                            QStringLiteral("数据库的条目数，以逗号分隔，由小到大。"),
                            QStringLiteral("LIST"), QStringLiteral("30000,1000000")});
     commandLine.addOption(
-        {QStringLiteral("server"),
-         QStringLiteral(
-             "也在 PostgreSQL 服务器上测同样的各项；服务器的数据也保存在缓存文件夹中。")});
-    // The child that measures the memory of one window.
-    QCommandLineOption resident(QStringLiteral("resident"), QString(), QStringLiteral("DIR"));
-    resident.setFlags(QCommandLineOption::HiddenFromHelp);
-    commandLine.addOption(resident);
+        {QStringLiteral("server"), QStringLiteral("也在 PostgreSQL 服务器上测同样的各项（下限用 "
+                                                  "libpq）；服务器的数据也保存在缓存文件夹中。")});
+    // The children that measure one start-up of the window or of its floor,
+    // and the memory of one window.
+    const QStringList children = {QStringLiteral("resident"), QStringLiteral("startup-program"),
+                                  QStringLiteral("startup-floor")};
+    for (const QString &name : children) {
+        QCommandLineOption option(name, QString(), QStringLiteral("DIR"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        commandLine.addOption(option);
+    }
     if (const std::optional<int> exitCode = commandLine.process())
         return *exitCode;
-    if (commandLine.isSet(QStringLiteral("resident")))
-        return residentMain(commandLine.value(QStringLiteral("resident")));
+    for (const QString &name : children) {
+        if (commandLine.isSet(name))
+            return childMain(QStringLiteral("--") + name, commandLine.value(name));
+    }
 
     const QString cacheDir = commandLine.value(QStringLiteral("cache"));
     bool isNumber = false;
@@ -626,87 +1050,141 @@ int main(int argc, char *argv[])
                   .arg(seed)
                   .arg(cacheDir));
 
-    // Chinese keywords as a user would copy them from a description: the
-    // start of a run of Chinese text in one entry that every size holds.
-    QString phrase;
-    {
-        RawDatabase db(databasePath(runs.front().dir));
-        const std::vector<std::string> texts =
-            db.texts("SELECT \"explain\" FROM winfun WHERE id=100");
-        const QString text = texts.empty() ? QString() : QString::fromStdString(texts.front());
-        for (qsizetype i = 0; i < text.size() && phrase.size() < 6; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c >= 0x4E00 && c <= 0x9FFF)
-                phrase += text.at(i);
-            else
-                phrase.clear();
-        }
-    }
-    const QList<SearchCase> cases = {
-        {QStringLiteral("W"), false},
-        {QStringLiteral("Wn"), false},
-        {QStringLiteral("Mut"), false},
-        {QStringLiteral("Window"), false},
-        {QStringLiteral("MutexW"), false},
-        {QStringLiteral("NULL"), false},
-        {QStringLiteral("函数的"), false},
+    const QString phrase = chinesePhrase(runs.front().dir);
+    using Case = Bench::SearchCase;
+    const QList<Case> named = {
+        {"W", false},
+        {"a", false},
+        {"Wn", false},
+        {"id", false},
+        {"窗口", false},
+        {"Mut", false},
+        {"Window", false},
+        {"MutexW", false},
+        {"NULL", false},
+        {"GetLastError", false},
+        {"函数的", false},
         {phrase.left(1), false},
         {phrase.left(2), false},
         {phrase.left(3), false},
         {phrase.left(6), false},
-        {QStringLiteral("W"), true},
-        {QStringLiteral("Mut"), true},
-        {QStringLiteral("Window"), true},
+        {"Get%Text", false},
+        {"zzqx", false},
+        {"W", true},
+        {"Mut", true},
+        {"Window", true},
         {phrase.left(2), true},
         {phrase.left(3), true},
     };
+    // The mix: one- to many-character keywords, ASCII and Chinese, common,
+    // rare and absent, with and without the filters.
+    QList<Case> mix;
+    {
+        const QStringList keywords = {"a",
+                                      "e",
+                                      "x",
+                                      "Q",
+                                      "_",
+                                      "W",
+                                      "的",
+                                      "窗",
+                                      "id",
+                                      "Wn",
+                                      "DC",
+                                      "te",
+                                      "窗口",
+                                      "句柄",
+                                      "函数",
+                                      "调用",
+                                      "Get",
+                                      "Mut",
+                                      "exW",
+                                      "WND",
+                                      "函数的",
+                                      "指定窗",
+                                      "返回值",
+                                      "Nt",
+                                      "Rtl",
+                                      "Window",
+                                      "Handle",
+                                      "Device",
+                                      "Thread",
+                                      "String",
+                                      "NULL",
+                                      "HWND",
+                                      "ByVal",
+                                      "DWORD",
+                                      "MutexW",
+                                      "GetWindowText",
+                                      "CreateFile",
+                                      "GetLastError",
+                                      "WM_PAINT",
+                                      "Win32 API",
+                                      "如果成功",
+                                      "获取指定窗口",
+                                      "设备场景",
+                                      "Get%Text",
+                                      "Create_Window",
+                                      "zzqx",
+                                      "未找到的词",
+                                      "Ω",
+                                      "ß",
+                                      "é",
+                                      "ÄGet",
+                                      "\u212a"};
+        for (const QString &keyword : keywords)
+            mix.append({keyword, false});
+        for (const QString &keyword : keywords.mid(0, 24))
+            mix.append({keyword, true});
+        mix.append({phrase.left(2), false});
+        mix.append({phrase.left(4), false});
+    }
 
-    const double emptyWindow = timeMedian([&] { TForm1 form(emptyDir); }, 5, 9, 1.0);
-    const auto empty = residentOf(app.applicationFilePath(), emptyDir);
+    Bench bench(app.applicationFilePath(), emptyDir);
     // Every figure for each size, on the file or on the server.
     const auto measure = [&](const std::vector<Run> &measured) {
-        std::vector<std::vector<double>> entryTimes;
+        std::vector<EntryTimes> entryTimes;
         for (const Run &run : measured) {
             const auto runStart = Clock::now();
             if (run.server)
-                printLine(QStringLiteral("\n%1 entries on PostgreSQL (%2)")
+                printLine(QStringLiteral("\n%1 entries on PostgreSQL (%2)\n")
                               .arg(run.size)
                               .arg(run.server->name));
             else
-                printLine(QStringLiteral("\n%1 entries (%2 MB)")
+                printLine(QStringLiteral("\n%1 entries (%2 MB)\n")
                               .arg(run.size)
                               .arg(QFileInfo(databasePath(run.dir)).size() / 1e6, 0, 'f', 0));
-            startupFigure(run, emptyWindow);
-            typeAheadFigure(run);
-            searchFigure(run, cases, true);
-            if (run.size == sizes.last() && !run.server) {
-                const QList<SearchCase> plain = {{QStringLiteral("Window"), false},
-                                                 {phrase.left(3), true}};
-                searchFigure({withoutIndex(cacheDir, run), run.size, std::nullopt}, plain, false);
-            }
-            entryTimes.push_back(entryFigures(run));
-            const auto loaded = residentOf(app.applicationFilePath(), run.dir);
-            const double perName =
-                loaded.second > 0 ? double(loaded.first - empty.first) * 1024 / loaded.second : 0;
-            printLine(QStringLiteral("  index list memory: %1 bytes per name (%2 KB loaded, %3 KB "
-                                     "empty; goal <= 48)")
-                          .arg(perName, 0, 'f', 1)
-                          .arg(loaded.first)
-                          .arg(empty.first));
+            printHeader();
+            bench.startup(run);
+            bench.typeAhead(run);
+            bench.searches(run, named, mix);
+            if (!run.server)
+                bench.olderFiles(run, {{"Window", false}, {phrase.left(3), false}, {"W", false}});
+            entryTimes.push_back(bench.entries(run));
+            bench.memory(run);
+            if (!run.server)
+                bench.indexSize(run);
             printLine(
-                QStringLiteral("  (this size took %1)").arg(formatTime(secondsSince(runStart))));
+                QStringLiteral("\n(this size took %1)").arg(formatTime(secondsSince(runStart))));
         }
 
-        printLine(
-            QStringLiteral("\none entry, largest size against smallest (goal: the same time)"));
-        const QStringList labels = {QStringLiteral("ShowFunction"), QStringLiteral("InsertEntry"),
-                                    QStringLiteral("bookmark (Button6)"),
-                                    QStringLiteral("the saved name into ListBox1")};
-        for (int i = 0; i < int(labels.size()); ++i)
-            printFigure(
-                labels.at(i), entryTimes.back().at(std::size_t(i)),
-                entryTimes.front().at(std::size_t(i)),
-                QStringLiteral("(%1 entries against %2)").arg(sizes.last()).arg(sizes.first()));
+        printLine(QStringLiteral("\none entry, %1 entries against %2\n")
+                      .arg(sizes.last())
+                      .arg(sizes.first()));
+        printHeader();
+        const EntryTimes &large = entryTimes.back(), &small = entryTimes.front();
+        const auto compare = [](const QString &label, double at, double against, double goal) {
+            printTimes(
+                label, at, against,
+                QStringLiteral("<= %1x: %2").arg(goal, 0, 'f', 1).arg(met(at <= goal * against)),
+                QStringLiteral("floor: the same at the smallest size"));
+        };
+        compare(QStringLiteral("show an entry (Button1)"), large.show, small.show, 1.2);
+        compare(QStringLiteral("save a new entry (Button7, confirmed)"), large.save, small.save,
+                1.2);
+        compare(QStringLiteral("bookmark an entry (Button6)"), large.bookmark, small.bookmark, 1.2);
+        compare(QStringLiteral("the saved name into ListBox1"), large.listInsert, small.listInsert,
+                1.2);
     };
     measure(runs);
 

@@ -2,6 +2,7 @@
 
 #include "catalog.h"
 #include "connectionhandle.h"
+#include "searchindex.h"
 #include "sqliteengine.h"
 #include "storeerror.h"
 
@@ -29,6 +30,10 @@ const QStringList Nouns = {
 };
 const QStringList Suffixes = {"", "", "", "A", "W", "Ex", "ExA", "ExW"};
 const QStringList Prefixes = {"", "", "", "", "", "Nt", "Rtl", "Sh", "WNet", "Crypt", "Gdi", "Dde"};
+const QStringList NonAsciiParts = {
+    QStringLiteral("Ä"), QStringLiteral("é"),    QStringLiteral("Øre"),    QStringLiteral("ß"),
+    QStringLiteral("Ω"), QStringLiteral("窗口"), QStringLiteral("\u212a"), QStringLiteral("Ü"),
+};
 const QStringList AsciiWords = {
     "NULL",   "TRUE",         "FALSE",    "HWND",   "DWORD", "LPSTR", "Long",
     "String", "GetLastError", "0",        "ByVal",  "Win32", "API",   "BOOL",
@@ -167,7 +172,7 @@ void bindText(sqlite3_stmt *stmt, int index, const QByteArray &text)
 QString SyntheticDatabase::prepare(const QString &cacheDir, quint64 seed, int count)
 {
     const QString dir =
-        QDir(cacheDir).filePath(QStringLiteral("lumidex-bench-%1-%2").arg(seed).arg(count));
+        QDir(cacheDir).filePath(QStringLiteral("lumidex-bench-v2-%1-%2").arg(seed).arg(count));
     const QString path = QDir(dir).filePath(QStringLiteral("lumidex.mdb"));
     if (QFile::exists(path))
         return dir;
@@ -205,13 +210,26 @@ void SyntheticDatabase::generate(const QString &path, quint64 seed, int count)
     const QStringList libraries = Catalog::libraries();
     QSet<QString> used;
     used.reserve(count);
+    QStringList names;
+    names.reserve(count);
+    QSet<QString> exact;
+    exact.reserve(count);
     for (int i = 0; i < count; ++i) {
-        // Unique without regard to case, 8 to 40 characters.
+        // Unique without regard to case, 8 to 40 characters; a few names
+        // beyond ASCII, and a few that differ from an earlier one only in
+        // letter case: the two orders the list and the index on name keep
+        // differ for them.
         QString name = writer.name();
         while (name.size() < 8)
             name += writer.pick(Nouns);
         name.truncate(38);
-        if (used.contains(name.toLower())) {
+        if (writer.bounded(100) == 0)
+            name = writer.pick(NonAsciiParts) + name;
+        if (writer.bounded(200) == 0 && !names.isEmpty()) {
+            name = names.at(writer.bounded(int(names.size()))).toLower();
+            if (exact.contains(name))
+                name = name.toUpper();
+        } else if (used.contains(name.toLower())) {
             QString base = name;
             for (int n = 2;; ++n) {
                 name = base + QString::number(n);
@@ -219,7 +237,11 @@ void SyntheticDatabase::generate(const QString &path, quint64 seed, int count)
                     break;
             }
         }
+        if (exact.contains(name))
+            name += QStringLiteral("Twin%1").arg(i);
         used.insert(name.toLower());
+        exact.insert(name);
+        names.append(name);
 
         const QString library = writer.pick(libraries);
         const bool old = writer.bounded(20) == 0; // notes in the old columns
@@ -249,4 +271,13 @@ void SyntheticDatabase::generate(const QString &path, quint64 seed, int count)
     sqlite3_finalize(insert);
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
+
+    // The search index takes the entries in one go, as the builder's does.
+    ConnectionHandle handle(QStringLiteral("bench-index"));
+    SqliteEngine(path).open(handle);
+    QSqlDatabase &indexed = handle.database();
+    indexed.transaction();
+    SearchIndex::catchUp(indexed);
+    if (!indexed.commit())
+        throw StoreError::from(indexed.lastError());
 }

@@ -1,8 +1,14 @@
 #include "namelistmodel.h"
 
+#include "nameorder.h"
+
 #include <algorithm>
-#include <array>
-#include <vector>
+
+namespace {
+// Past this many the added names go into the buffer, once: finding a row
+// stays a short search.
+constexpr qsizetype MaxAdded = 1024;
+} // namespace
 
 NameListModel::NameListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -20,119 +26,67 @@ QVariant NameListModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-namespace {
-// Qt's comparison without regard to case, with a quick loop over the ASCII
-// part that most names are made of; the order is exactly Qt's.
-int compareFolded(QStringView a, QStringView b)
+QByteArrayView NameListModel::utf8(int row) const
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= 0x80 || y >= 0x80)
-            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-// The beginning of a name, its first 24 characters with letter case folded,
-// one byte each and 0 past the end, packed so that comparing two keys
-// compares those beginnings exactly as compareFolded does. Only names that
-// begin with 24 ASCII characters or end before have such a key (exact);
-// the others are compared in full.
-struct SortKey
-{
-    std::array<quint64, 3> words{};
-    quint32 row = 0;
-    bool exact = true;
-};
-
-SortKey sortKey(QStringView name, quint32 row)
-{
-    SortKey key;
-    key.row = row;
-    for (qsizetype i = 0; i < 24 && i < name.size(); ++i) {
-        char16_t c = name[i].unicode();
-        if (c >= 0x80) {
-            key.exact = false;
-            return key;
-        }
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        key.words[std::size_t(i / 8)] |= (quint64(c) + 1) << (8 * (7 - i % 8));
-    }
-    return key;
+    // The added names before this row shift the buffer's rows.
+    const auto it = std::lower_bound(m_added.cbegin(), m_added.cend(), row,
+                                     [](const Added &a, int r) { return a.row < r; });
+    if (it != m_added.cend() && it->row == row)
+        return it->name;
+    return m_names.utf8(row - (it - m_added.cbegin()));
 }
 
-} // namespace
-
-int NameListModel::compare(QStringView a, QStringView b)
+QString NameListModel::name(int row) const
 {
-    const int folded = compareFolded(a, b);
-    return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
+    return QString::fromUtf8(utf8(row));
+}
+
+int NameListModel::compare(const QString &a, const QString &b)
+{
+    return NameOrder::compare(a, b);
 }
 
 void NameListModel::setNames(const NameList &names)
 {
     beginResetModel();
-    // One pass tells whether the names came in order, as they do from an
-    // index on name; only when they did not are they sorted, once.
-    bool sorted = true;
-    for (qsizetype i = 1; i < names.size() && sorted; ++i)
-        sorted = compare(names.at(i - 1), names.at(i)) <= 0;
-    if (sorted) {
-        m_names = names;
-    } else {
-        // Sorting compares mostly the keys, which lie side by side, instead
-        // of texts all over the buffer: a million names sort several times
-        // faster this way.
-        std::vector<SortKey> keys(std::size_t(names.size()));
-        for (qsizetype row = 0; row < names.size(); ++row)
-            keys[std::size_t(row)] = sortKey(names.at(row), quint32(row));
-        std::sort(keys.begin(), keys.end(), [&names](const SortKey &a, const SortKey &b) {
-            if (a.exact && b.exact && a.words != b.words)
-                return a.words < b.words;
-            return compare(names.at(a.row), names.at(b.row)) < 0;
-        });
-        NameList ordered;
-        ordered.text.reserve(names.text.size());
-        ordered.ends.reserve(names.size());
-        // The names are read in sorted order, all over the buffer: ask for
-        // the ones a few steps ahead early so that the reads overlap.
-        constexpr std::size_t Ahead = 16;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i + Ahead < keys.size())
-                __builtin_prefetch(names.at(keys[i + Ahead].row).data());
-            ordered.append(names.at(keys[i].row));
-        }
-        m_names = std::move(ordered);
-    }
+    m_names = names.isSorted() ? names : NameOrder::sorted(names);
+    m_added.clear();
     endResetModel();
 }
 
 int NameListModel::addName(const QString &name)
 {
+    const QByteArray text = name.toUtf8();
     int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (compare(name, view(mid)) < 0)
+        if (NameOrder::compare(text, utf8(mid)) < 0)
             hi = mid;
         else
             lo = mid + 1;
     }
     const int row = lo;
     beginInsertRows(QModelIndex(), row, row);
-    const qsizetype at = m_names.start(row);
-    m_names.text.insert(at, name);
-    m_names.ends.insert(row, quint32(at));
-    for (qsizetype i = row; i < m_names.size(); ++i)
-        m_names.ends[i] += quint32(name.size());
+    auto it = std::lower_bound(m_added.begin(), m_added.end(), row,
+                               [](const Added &a, int r) { return a.row < r; });
+    for (auto later = it; later != m_added.end(); ++later)
+        ++later->row;
+    m_added.insert(it, {row, text});
+    if (m_added.size() > MaxAdded)
+        fold();
     endInsertRows();
     return row;
+}
+
+void NameListModel::fold()
+{
+    NameList all;
+    for (int row = 0; row < count(); ++row)
+        all.appendUtf8(utf8(row));
+    all.squeeze();
+    all.setSorted(true);
+    m_names = all;
+    m_added.clear();
 }
 
 void NameListModel::removeName(int row)
@@ -140,12 +94,16 @@ void NameListModel::removeName(int row)
     if (row < 0 || row >= count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    const qsizetype at = m_names.start(row);
-    const quint32 length = m_names.ends.at(row) - quint32(at);
-    m_names.text.remove(at, length);
-    m_names.ends.removeAt(row);
-    for (qsizetype i = row; i < m_names.size(); ++i)
-        m_names.ends[i] -= length;
+    // Only the bookmark list removes names, and it is short: the list is
+    // written anew without the name.
+    NameList rest;
+    for (int r = 0; r < count(); ++r) {
+        if (r != row)
+            rest.appendUtf8(utf8(r));
+    }
+    rest.setSorted(true);
+    m_names = rest;
+    m_added.clear();
     endRemoveRows();
 }
 
@@ -153,6 +111,7 @@ void NameListModel::clear()
 {
     beginResetModel();
     m_names = NameList();
+    m_added.clear();
     endResetModel();
 }
 
@@ -160,16 +119,28 @@ int NameListModel::findPrefix(QStringView prefix) const
 {
     // The names that begin with the prefix, letter case aside, form one run
     // of the sorted list; find its first row.
+    const QByteArray text = prefix.toUtf8();
     int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (compareFolded(view(mid), prefix) < 0)
+        if (NameOrder::compareFolded(utf8(mid), text) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    const auto matches = [this, prefix](int row) {
-        return row < count() && view(row).startsWith(prefix, Qt::CaseInsensitive);
+    const bool ascii =
+        std::all_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x80; });
+    const auto matches = [&](int row) {
+        if (row >= count())
+            return false;
+        const QByteArrayView candidate = utf8(row);
+        // An ASCII prefix against a name that begins in ASCII is compared
+        // byte by byte, letters folded; beyond ASCII Qt folds more (the
+        // Kelvin sign is a k).
+        const QByteArrayView head = candidate.first(std::min(candidate.size(), text.size()));
+        if (ascii && std::all_of(head.begin(), head.end(), [](char c) { return uchar(c) < 0x80; }))
+            return head.size() == text.size() && NameOrder::compareFolded(head, text) == 0;
+        return QString::fromUtf8(candidate).startsWith(prefix, Qt::CaseInsensitive);
     };
     if (!matches(lo))
         return -1;

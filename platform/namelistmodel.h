@@ -4,10 +4,9 @@
 
 #include <QAbstractListModel>
 
-// The items of a sorted list box: names ordered without regard to letter
-// case, ties broken by the exact text. All texts live in one buffer in list
-// order with the end of each, so a million names cost their characters and
-// four bytes each.
+// The items of a sorted list box, in NameOrder. The names handed over stay
+// in their shared buffer; names added one by one are kept beside them with
+// their rows, so that adding one costs the same however long the list is.
 class NameListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -17,26 +16,34 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Replaces every item in one go, sorting once; in the usual case, names
-    // already in order, the buffer is taken over as it is.
+    // Replaces every item in one go; names not already in order are sorted
+    // once.
     void setNames(const NameList &names);
     // Puts the name in its sorted place and returns its row.
     int addName(const QString &name);
     void removeName(int row);
     void clear();
 
-    int count() const { return int(m_names.size()); }
-    QString name(int row) const { return view(row).toString(); }
+    int count() const { return int(m_names.size() + m_added.size()); }
+    QString name(int row) const;
 
     // The list control's prefix search started from position 0: the items are
     // examined from the second to the last, then the first; letter case does
     // not matter. Returns the first matching row, or -1.
     int findPrefix(QStringView prefix) const;
 
-    static int compare(QStringView a, QStringView b);
+    static int compare(const QString &a, const QString &b);
 
 private:
-    QStringView view(int row) const { return m_names.at(row); }
+    struct Added
+    {
+        int row;
+        QByteArray name;
+    };
+    QByteArrayView utf8(int row) const;
+    // Makes the added names part of the buffer.
+    void fold();
 
     NameList m_names;
+    QList<Added> m_added; // by row
 };

@@ -139,7 +139,12 @@ void SortedListBox::updateGeometries()
 
 void SortedListBox::scrollContentsBy(int dx, int dy)
 {
-    viewport()->scroll(dx, dy);
+    // A jump past the visible rows (type-ahead's usual move) repaints them
+    // all: there is nothing on the screen to move.
+    if (std::abs(dy) >= viewport()->height())
+        viewport()->update();
+    else
+        viewport()->scroll(dx, dy);
 }
 
 int SortedListBox::horizontalOffset() const

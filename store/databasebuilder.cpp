@@ -3,6 +3,7 @@
 #include "databasesettings.h"
 #include "postgrescopy.h"
 #include "postgresengine.h"
+#include "searchindex.h"
 #include "sqliteengine.h"
 #include "statement.h"
 #include "storeerror.h"
@@ -117,6 +118,10 @@ void DatabaseBuilder::commit()
         }
         PostgresEngine::finishTables(db, m_count);
     }
+    // The search index of a file takes every entry in one go, in the same
+    // transaction.
+    if (!m_server)
+        SearchIndex::catchUp(db);
     if (!db.commit())
         throw StoreError::from(db.lastError());
     m_committed = true;

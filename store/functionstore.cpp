@@ -97,7 +97,7 @@ void FunctionStore::endCurrentEntry()
 NameList FunctionStore::ListAllNames()
 {
     endCurrentEntry();
-    return m_engine->readNames(ADOConnection1->ensureOpen(), m_engine->allNames());
+    return m_engine->listAllNames(ADOConnection1->ensureOpen());
 }
 
 NameList FunctionStore::ListBookmarkedNames()
@@ -111,7 +111,7 @@ NameList FunctionStore::SearchNames(const QString &keyword, const std::optional<
 {
     endCurrentEntry();
     QSqlDatabase &db = ADOConnection1->ensureOpen();
-    return m_engine->readNames(db, m_engine->searchStatement(db, {keyword, library, category}));
+    return m_engine->searchNames(db, {keyword, library, category});
 }
 
 void FunctionStore::openEntry(const QString &name)

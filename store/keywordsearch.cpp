@@ -2,21 +2,119 @@
 
 #include <QSet>
 
-KeywordSearch::KeywordSearch(const SearchFilter &filter)
-    : m_filter(filter), m_terms(indexTerms(filter.keyword))
+namespace {
+
+// The keyword's runs of characters (code points, as LIKE and the tokenizers
+// count them) between the wildcards, each character as its text. None when
+// the keyword holds a NUL, which would end the LIKE pattern early, or a lone
+// surrogate, which the two read differently: the scan judges those.
+std::optional<QList<QStringList>> runsOf(const QString &keyword, bool *wildcards)
 {
+    QList<QStringList> runs(1);
+    *wildcards = false;
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+        const QChar c = keyword.at(i);
+        if (c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            *wildcards = true;
+            runs.append(QStringList());
+        } else if (c.isHighSurrogate() && i + 1 < keyword.size() &&
+                   keyword.at(i + 1).isLowSurrogate()) {
+            runs.last().append(keyword.mid(i, 2));
+            ++i;
+        } else if (c.isSurrogate() || c.isNull()) {
+            return std::nullopt;
+        } else {
+            runs.last().append(QString(c));
+        }
+    }
+    runs.removeIf([](const QStringList &run) { return run.isEmpty(); });
+    return runs;
 }
 
-Statement KeywordSearch::statement(bool narrowed) const
+// An FTS string: in quotes it is never read as query syntax (AND, NEAR, "-",
+// "*"), and a quote inside it is doubled.
+QString quoted(QString text)
+{
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+KeywordSearch::KeywordSearch(const SearchFilter &filter) : m_filter(filter) {}
+
+QStringList KeywordSearch::terms(SearchIndex::Kind kind, const QString &keyword)
+{
+    bool wildcards = false;
+    const auto runs = runsOf(keyword, &wildcards);
+    if (!runs || kind == SearchIndex::Kind::None)
+        return {};
+    // Any subset of the terms still finds every matching row, so a pasted
+    // page of text stops at a few.
+    constexpr qsizetype MaxTerms = 16;
+    QStringList result;
+    QSet<QString> seen;
+    const auto add = [&](const QString &term) {
+        if (result.size() < MaxTerms && !seen.contains(term)) {
+            seen.insert(term);
+            result.append(quoted(term));
+        }
+    };
+    for (const QStringList &run : *runs) {
+        if (run.size() < 3) {
+            // The trigram index cannot look for fewer than three characters.
+            if (kind == SearchIndex::Kind::Ngram)
+                add(run.join(QString()));
+            continue;
+        }
+        for (qsizetype t = 0; t + 3 <= run.size(); ++t)
+            add(run.mid(t, 3).join(QString()));
+    }
+    return result;
+}
+
+QString KeywordSearch::matchAll(const QStringList &terms)
+{
+    return terms.join(QLatin1String(" AND "));
+}
+
+std::optional<KeywordSearch::IndexQuery> KeywordSearch::indexQuery(SearchIndex::Kind kind) const
+{
+    const QStringList found = terms(kind, m_filter.keyword);
+    if (found.isEmpty())
+        return std::nullopt;
+    IndexQuery query;
+    query.table = kind == SearchIndex::Kind::Ngram ? QStringLiteral("winfun_ngram")
+                                                   : QStringLiteral("winfun_search");
+    query.match = matchAll(found);
+    // One token stands for the whole keyword when it has no wildcard and at
+    // most three characters: the n-gram index holds each such piece of every
+    // text, folded as LIKE folds it.
+    bool wildcards = false;
+    const auto runs = runsOf(m_filter.keyword, &wildcards);
+    query.exact = kind == SearchIndex::Kind::Ngram && !wildcards && runs->size() == 1 &&
+                  runs->first().size() <= 3;
+    return query;
+}
+
+Statement KeywordSearch::statement(const std::optional<IndexQuery> &query,
+                                   const QString &column) const
 {
     Statement result;
-    QStringList conditions;
-    if (narrowed && !m_terms.isEmpty()) {
-        conditions.append(QStringLiteral(
-            "id IN (SELECT rowid FROM winfun_search WHERE winfun_search MATCH :match)"));
-        result.bindings.append({QStringLiteral(":match"), indexQuery(m_terms)});
+    // The index alone answers the keyword: its rows are the result.
+    if (query && query->exact && !m_filter.library && !m_filter.category &&
+        column == QLatin1String("rowid")) {
+        result.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :match").arg(query->table);
+        result.bindings.append({QStringLiteral(":match"), query->match});
+        return result;
     }
-    if (!m_filter.keyword.isEmpty()) {
+    QStringList conditions;
+    if (query) {
+        conditions.append(
+            QStringLiteral("id IN (SELECT rowid FROM %1 WHERE %1 MATCH :match)").arg(query->table));
+        result.bindings.append({QStringLiteral(":match"), query->match});
+    }
+    if (!m_filter.keyword.isEmpty() && !(query && query->exact)) {
         conditions.append(QStringLiteral("(name LIKE :pattern OR \"explain\" LIKE :pattern"
                                          " OR other LIKE :pattern OR others LIKE :pattern)"));
         // The keyword goes into the pattern unchanged: "%" and "_" typed by
@@ -32,64 +130,16 @@ Statement KeywordSearch::statement(bool narrowed) const
         conditions.append(QStringLiteral("class=:category"));
         result.bindings.append({QStringLiteral(":category"), *m_filter.category});
     }
-    result.sql = QStringLiteral("SELECT name FROM winfun");
+    result.sql = QStringLiteral("SELECT %1 FROM winfun").arg(column);
     if (!conditions.isEmpty())
         result.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return result;
 }
 
-Statement KeywordSearch::indexCount(const QString &query, qint64 limit)
+Statement KeywordSearch::indexCount(const IndexQuery &query, qint64 limit)
 {
-    return {QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM winfun_search"
-                           " WHERE winfun_search MATCH :match LIMIT :limit)"),
-            {{QStringLiteral(":match"), query}, {QStringLiteral(":limit"), limit}}};
-}
-
-QString KeywordSearch::indexQuery(const QStringList &terms)
-{
-    return terms.join(QLatin1String(" AND "));
-}
-
-QStringList KeywordSearch::indexTerms(const QString &keyword)
-{
-    // The keyword as characters (code points), as LIKE and the tokenizer count
-    // them. A NUL would end the LIKE pattern early, and a lone surrogate is
-    // read differently by the two: leave such keywords to the scan.
-    // Each character is kept as the place where it starts in the keyword.
-    QList<qsizetype> starts;
-    QList<bool> wildcards;
-    for (qsizetype i = 0; i < keyword.size(); ++i) {
-        const QChar c = keyword.at(i);
-        starts.append(i);
-        wildcards.append(c == QLatin1Char('%') || c == QLatin1Char('_'));
-        if (c.isHighSurrogate() && i + 1 < keyword.size() && keyword.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate() || c.isNull())
-            return {};
-    }
-    starts.append(keyword.size());
-
-    // Each trigram of each run as an FTS string, all of them required. A
-    // string in quotes is never read as query syntax (AND, NEAR, "-", "*"),
-    // and a quote inside it is doubled. Any subset of the trigrams still
-    // finds every matching row, so a pasted page of text stops at a few.
-    constexpr qsizetype MaxTerms = 16;
-    QStringList terms;
-    QSet<QString> seen;
-    qsizetype runStart = 0;
-    const qsizetype count = wildcards.size();
-    for (qsizetype i = 0; i <= count && terms.size() < MaxTerms; ++i) {
-        if (i < count && !wildcards.at(i))
-            continue;
-        for (qsizetype t = runStart; t + 3 <= i && terms.size() < MaxTerms; ++t) {
-            QString term = keyword.mid(starts.at(t), starts.at(t + 3) - starts.at(t));
-            if (seen.contains(term))
-                continue;
-            seen.insert(term);
-            term.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            terms.append(QLatin1Char('"') + term + QLatin1Char('"'));
-        }
-        runStart = i + 1;
-    }
-    return terms;
+    return {QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1"
+                           " WHERE %1 MATCH :match LIMIT :limit)")
+                .arg(query.table),
+            {{QStringLiteral(":match"), query.match}, {QStringLiteral(":limit"), limit}}};
 }

@@ -1,38 +1,54 @@
 #pragma once
 
 #include "searchfilter.h"
+#include "searchindex.h"
 #include "statement.h"
 
+#include <optional>
 #include <QStringList>
 
 // The search page's search in an SQLite file, as one statement with all its
 // bindings: the keyword contained in name, explain, other or others (LIKE,
 // "%" and "_" as typed acting as wildcards), the library and category
-// filters, and, where the file's trigram index is asked to help, the index
-// condition that narrows the rows before the LIKE conditions decide on each.
-// The index answers with a superset, so the result is the same either way.
+// filters, and, where a search index is asked to help, the index condition
+// that narrows the rows. An index that answers with a superset leaves the
+// decision to the LIKE conditions on each row; the n-gram index answers a
+// keyword of up to three characters without wildcards exactly, and then
+// decides alone. The result is the same either way.
 class KeywordSearch
 {
 public:
     explicit KeywordSearch(const SearchFilter &filter);
 
-    // The index terms of the keyword: every trigram of every run of at least
-    // three characters between the wildcards, each quoted for the index.
-    // Empty when there is no such run, or the keyword holds text the index
-    // cannot judge: then the index is no help.
-    const QStringList &indexTerms() const { return m_terms; }
-    static QStringList indexTerms(const QString &keyword);
-    // The index query that asks for all the terms.
-    static QString indexQuery(const QStringList &terms);
+    struct IndexQuery
+    {
+        QString table;
+        QString match;
+        // The index's rows are exactly the rows whose texts contain the
+        // keyword.
+        bool exact = false;
+    };
+    // The query that asks the index of that kind for the keyword's rows;
+    // none when the index cannot help.
+    std::optional<IndexQuery> indexQuery(SearchIndex::Kind kind) const;
 
-    // The search; narrowed through the index when narrowed is true and the
-    // keyword has index terms.
-    Statement statement(bool narrowed) const;
+    // The index terms of a keyword, each quoted for the index: for the
+    // trigram index every trigram of every run of at least three characters
+    // between the wildcards; for the n-gram index also the runs of one or
+    // two characters. Empty when the keyword holds text the index cannot
+    // judge.
+    static QStringList terms(SearchIndex::Kind kind, const QString &keyword);
+    // The index query that asks for all the terms.
+    static QString matchAll(const QStringList &terms);
+
+    // The search, giving the column named of each row found; narrowed
+    // through the index when a query is given.
+    Statement statement(const std::optional<IndexQuery> &query = std::nullopt,
+                        const QString &column = QStringLiteral("name")) const;
     // Counts, up to limit, the rows the index finds for the query: how much
     // the index would narrow.
-    static Statement indexCount(const QString &query, qint64 limit);
+    static Statement indexCount(const IndexQuery &query, qint64 limit);
 
 private:
     SearchFilter m_filter;
-    QStringList m_terms;
 };

@@ -1,10 +1,9 @@
 #include "namereader.h"
 
+#include "sqlitehandle.h"
 #include "storeerror.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -44,44 +43,83 @@ struct PreparedStatement
 
 } // namespace
 
-NameReader::NameReader(QSqlDatabase &db)
+NameReader::NameReader(QSqlDatabase &db) : m_handle(sqliteHandle(db)) {}
+
+sqlite3_stmt *NameReader::prepare(const Statement &statement, int columns)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw StoreError(QStringLiteral("数据库连接不是 SQLite 连接"));
-    m_handle = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!m_handle)
-        throw StoreError(QStringLiteral("数据库连接未打开"));
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = statement.sql.toUtf8();
+    if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &stmt, nullptr) !=
+        SQLITE_OK)
+        throw error();
+    if (!stmt || sqlite3_column_count(stmt) < columns) {
+        sqlite3_finalize(stmt);
+        throw StoreError(QStringLiteral("语句不返回数据: %1").arg(statement.sql));
+    }
+    for (const auto &[placeholder, value] : statement.bindings) {
+        const int index = sqlite3_bind_parameter_index(stmt, placeholder.toUtf8().constData());
+        const int rc = index == 0 ? SQLITE_OK : bind(stmt, index, Statement::bound(value));
+        if (index == 0 || rc != SQLITE_OK) {
+            const StoreError failure =
+                index == 0 ? StoreError(QStringLiteral("语句中没有参数 %1").arg(placeholder))
+                           : error();
+            sqlite3_finalize(stmt);
+            throw failure;
+        }
+    }
+    return stmt;
 }
 
-NameList NameReader::read(const Statement &statement)
+StoreError NameReader::error() const
 {
-    const auto fail = [this]() { return StoreError(QString::fromUtf8(sqlite3_errmsg(m_handle))); };
-    PreparedStatement prepared;
-    const QByteArray text = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &prepared.stmt, nullptr) !=
-        SQLITE_OK)
-        throw fail();
-    if (!prepared.stmt || sqlite3_column_count(prepared.stmt) < 1)
-        throw StoreError(QStringLiteral("语句不返回数据: %1").arg(statement.sql));
-    for (const auto &[placeholder, value] : statement.bindings) {
-        const int index =
-            sqlite3_bind_parameter_index(prepared.stmt, placeholder.toUtf8().constData());
-        if (index == 0)
-            throw StoreError(QStringLiteral("语句中没有参数 %1").arg(placeholder));
-        if (bind(prepared.stmt, index, Statement::bound(value)) != SQLITE_OK)
-            throw fail();
-    }
+    return StoreError(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+}
+
+NameList NameReader::read(const Statement &statement, QList<qint64> *keys, qsizetype expected)
+{
+    const int column = keys ? 1 : 0;
+    PreparedStatement prepared{prepare(statement, column + 1)};
     NameList names;
+    // Names of API functions are about 20 bytes; room that goes unused is
+    // given back at the end.
+    names.reserve(expected, expected * 24);
+    if (keys)
+        keys->reserve(expected);
     int rc;
     while ((rc = sqlite3_step(prepared.stmt)) == SQLITE_ROW) {
-        const auto *chars = static_cast<const QChar *>(sqlite3_column_text16(prepared.stmt, 0));
-        const int bytes = sqlite3_column_bytes16(prepared.stmt, 0);
-        if (names.text.size() + bytes / 2 > std::numeric_limits<quint32>::max())
+        const auto *text =
+            reinterpret_cast<const char *>(sqlite3_column_text(prepared.stmt, column));
+        const int bytes = sqlite3_column_bytes(prepared.stmt, column);
+        if (names.bytes() + bytes > std::numeric_limits<quint32>::max())
             throw StoreError(QStringLiteral("名称列表过长"));
-        names.append(QStringView(chars, bytes / qsizetype(sizeof(QChar))));
+        const QByteArrayView name(text, bytes);
+        // Names beyond ASCII go through SQLite's UTF-16, which reads bytes
+        // that are not UTF-8 its own way, as every other read of the store.
+        if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; })) {
+            names.appendUtf8(name);
+        } else {
+            const auto *chars =
+                static_cast<const QChar *>(sqlite3_column_text16(prepared.stmt, column));
+            names.append(QStringView(chars, sqlite3_column_bytes16(prepared.stmt, column) /
+                                                qsizetype(sizeof(QChar))));
+        }
+        if (keys)
+            keys->append(sqlite3_column_int64(prepared.stmt, 0));
     }
     if (rc != SQLITE_DONE)
-        throw fail();
+        throw error();
+    names.squeeze();
     return names;
+}
+
+QList<qint64> NameReader::readKeys(const Statement &statement)
+{
+    PreparedStatement prepared{prepare(statement, 1)};
+    QList<qint64> keys;
+    int rc;
+    while ((rc = sqlite3_step(prepared.stmt)) == SQLITE_ROW)
+        keys.append(sqlite3_column_int64(prepared.stmt, 0));
+    if (rc != SQLITE_DONE)
+        throw error();
+    return keys;
 }

@@ -4,11 +4,13 @@
 #include "statement.h"
 
 class QSqlDatabase;
+class StoreError;
 struct sqlite3;
+struct sqlite3_stmt;
 
-// Reads the first column of a statement's rows into one buffer, through the
-// SQLite connection's own handle: without a QVariant and a QString per row,
-// which is what makes a list of a million names cheap.
+// Reads the names of a statement's rows into one buffer, through the SQLite
+// connection's own handle: as UTF-8, without a QVariant and a QString per
+// row, which is what makes a list of a million names cheap.
 class NameReader
 {
 public:
@@ -17,9 +19,17 @@ public:
 
     // Values are bound the way Qt's SQLite driver binds them, so that a
     // statement finds the same rows as through Qt. A null reads as empty
-    // text.
-    NameList read(const Statement &statement);
+    // text. With keys, the first column is each row's key, into keys, and
+    // the second its name.
+    // About expected rows are made room for at once.
+    NameList read(const Statement &statement, QList<qint64> *keys = nullptr,
+                  qsizetype expected = 0);
+    // The first column of each row, as an integer.
+    QList<qint64> readKeys(const Statement &statement);
 
 private:
+    sqlite3_stmt *prepare(const Statement &statement, int columns);
+    StoreError error() const;
+
     sqlite3 *m_handle;
 };

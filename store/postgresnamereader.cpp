@@ -124,18 +124,18 @@ NameList PostgresNameReader::read(const Statement &statement)
 
     NameList names;
     const int rows = PQntuples(result.get());
-    names.ends.reserve(rows);
+    names.reserve(rows, 0);
     for (int row = 0; row < rows; ++row) {
         const char *bytes = PQgetvalue(result.get(), row, 0);
         const int length = PQgetlength(result.get(), row, 0);
-        // Most names are ASCII: those go in without a decoder.
-        if (isAscii(bytes, length))
-            names.text.append(QLatin1StringView(bytes, length));
-        else
-            names.text.append(QString::fromUtf8(bytes, length));
-        if (names.text.size() > std::numeric_limits<quint32>::max())
+        if (names.bytes() + length > std::numeric_limits<quint32>::max())
             throw StoreError(QStringLiteral("名称列表过长"));
-        names.ends.append(quint32(names.text.size()));
+        // The server sends UTF-8, which the list keeps as it is; bytes that
+        // are not UTF-8 are read as Qt reads them.
+        if (isAscii(bytes, length))
+            names.appendUtf8(QByteArrayView(bytes, length));
+        else
+            names.append(QString::fromUtf8(bytes, length));
     }
     return names;
 }

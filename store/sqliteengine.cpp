@@ -3,6 +3,7 @@
 #include "connectionhandle.h"
 #include "keywordsearch.h"
 #include "namereader.h"
+#include "searchindex.h"
 #include "storeerror.h"
 #include "winfuncolumns.h"
 
@@ -13,6 +14,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -37,28 +40,6 @@ QSqlDatabase &openFile(ConnectionHandle &handle, const QString &path, const char
     }
     return db;
 }
-
-const QString SearchIndexTable =
-    QStringLiteral("CREATE VIRTUAL TABLE winfun_search USING fts5("
-                   "name, \"explain\", other, others, content='winfun', content_rowid='id',"
-                   " tokenize='trigram', detail='none', columnsize=0)");
-const QString SearchIndexInsert =
-    QStringLiteral("CREATE TRIGGER winfun_search_insert AFTER INSERT ON winfun BEGIN"
-                   " INSERT INTO winfun_search(rowid, name, \"explain\", other, others)"
-                   " VALUES (new.id, new.name, new.\"explain\", new.other, new.others); END");
-const QString SearchIndexDelete = QStringLiteral(
-    "CREATE TRIGGER winfun_search_delete AFTER DELETE ON winfun BEGIN"
-    " INSERT INTO winfun_search(winfun_search, rowid, name, \"explain\", other, others)"
-    " VALUES ('delete', old.id, old.name, old.\"explain\", old.other, old.others); END");
-// Only a change of an indexed column touches the index: setting a bookmark
-// does not.
-const QString SearchIndexUpdate = QStringLiteral(
-    "CREATE TRIGGER winfun_search_update AFTER UPDATE OF id, name, \"explain\", other, others"
-    " ON winfun BEGIN"
-    " INSERT INTO winfun_search(winfun_search, rowid, name, \"explain\", other, others)"
-    " VALUES ('delete', old.id, old.name, old.\"explain\", old.other, old.others);"
-    " INSERT INTO winfun_search(rowid, name, \"explain\", other, others)"
-    " VALUES (new.id, new.name, new.\"explain\", new.other, new.others); END");
 
 void exec(QSqlDatabase &db, const QString &sql)
 {
@@ -93,10 +74,11 @@ qint64 firstNumber(QSqlQuery query)
     return query.value(0).toLongLong();
 }
 
-// Whether the index, asked for the terms, finds less than a third of the
+// Whether the index, asked for the keyword, finds less than a third of the
 // table. When it finds more, reading the rows it finds one by one costs as
 // much as the scan or more, so the search scans instead.
-bool indexNarrows(QSqlDatabase &db, const QStringList &terms)
+bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
+                  const QStringList &terms)
 {
     const qint64 limit =
         firstNumber(Statement{QStringLiteral("SELECT max(id) / 3 FROM winfun"), {}}.run(db));
@@ -104,33 +86,14 @@ bool indexNarrows(QSqlDatabase &db, const QStringList &terms)
         return false;
     // Counting stops at the limit, so a term found everywhere costs a third
     // of its list. One rare term is enough and is cheap to find.
-    const auto found = [&](const QString &query) {
-        return firstNumber(KeywordSearch::indexCount(query, limit).run(db));
+    const auto found = [&](const QString &match) {
+        return firstNumber(KeywordSearch::indexCount({query.table, match}, limit).run(db));
     };
     for (qsizetype i = 0; i < terms.size() && i < 2; ++i) {
         if (found(terms.at(i)) < limit)
             return true;
     }
-    return terms.size() > 2 && found(KeywordSearch::indexQuery(terms)) < limit;
-}
-
-// Whether the rows of sqlite_master name the index, its table and triggers
-// exactly as createSchema makes them.
-bool matchesSchema(QSqlQuery &query)
-{
-    const QHash<QString, QString> expected = {
-        {QStringLiteral("winfun_search"), SearchIndexTable},
-        {QStringLiteral("winfun_search_insert"), SearchIndexInsert},
-        {QStringLiteral("winfun_search_delete"), SearchIndexDelete},
-        {QStringLiteral("winfun_search_update"), SearchIndexUpdate},
-    };
-    int found = 0;
-    while (query.next()) {
-        if (expected.value(query.value(0).toString()) != query.value(1).toString())
-            return false;
-        ++found;
-    }
-    return found == expected.size();
+    return terms.size() > 2 && found(query.match) < limit;
 }
 
 } // namespace
@@ -149,6 +112,7 @@ void SqliteEngine::open(ConnectionHandle &handle)
 {
     m_searchIndex.reset();
     QSqlDatabase &db = openFile(handle, m_path, "rw");
+    m_tokenizer = SearchIndex::registerTokenizer(db);
     m_opened = identityOfPath();
     // A file that is not a database opens without complaint and fails only at
     // its first statement, so ask it something now.
@@ -188,16 +152,110 @@ NameList SqliteEngine::readNames(QSqlDatabase &db, const Statement &statement)
     return NameReader(db).read(statement);
 }
 
+NameList SqliteEngine::listAllNames(QSqlDatabase &db)
+{
+    // A table without row keys (WITHOUT ROWID, made by another program) is
+    // listed the plain way.
+    try {
+        m_catalogue.read(db);
+        return m_catalogue.names();
+    } catch (const StoreError &) {
+        return StorageEngine::listAllNames(db);
+    }
+}
+
 Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
 {
+    return searchStatement(db, filter, QStringLiteral("name"));
+}
+
+Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter,
+                                        const QString &column)
+{
     const KeywordSearch search(filter);
-    bool narrowed = false;
-    if (!search.indexTerms().isEmpty()) {
-        if (!m_searchIndex)
-            m_searchIndex = hasSearchIndex(db);
-        narrowed = *m_searchIndex && indexNarrows(db, search.indexTerms());
+    if (!m_searchIndex)
+        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
+    const auto query = search.indexQuery(*m_searchIndex);
+    if (!query)
+        return search.statement(std::nullopt, column);
+    if (query->exact ||
+        indexNarrows(db, *query, KeywordSearch::terms(*m_searchIndex, filter.keyword)))
+        return search.statement(query, column);
+    return search.statement(std::nullopt, column);
+}
+
+NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
+{
+    // In one transaction, so that no other program's change comes in
+    // between the index catching up, the list of names and the search.
+    // Whatever goes wrong on the way through the index and the list (a file
+    // that is only readable, a lock that does not go, a table without row
+    // keys) leaves the search to the plain statement, whose failure, if it
+    // fails too, is the search's.
+    exec(db, QStringLiteral("SAVEPOINT search"));
+    try {
+        NameList names;
+        try {
+            names = searchByKeys(db, filter);
+        } catch (const StoreError &) {
+            exec(db, QStringLiteral("ROLLBACK TO search"));
+            names = readNames(db, KeywordSearch(filter).statement());
+        }
+        exec(db, QStringLiteral("RELEASE search"));
+        return names;
+    } catch (...) {
+        exec(db, QStringLiteral("ROLLBACK TO search"));
+        exec(db, QStringLiteral("RELEASE search"));
+        throw;
     }
-    return search.statement(narrowed);
+}
+
+NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter)
+{
+    if (!m_searchIndex)
+        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
+    // The n-gram index first takes the rows changed since it was last asked.
+    if (*m_searchIndex == SearchIndex::Kind::Ngram &&
+        firstNumber(
+            Statement{QStringLiteral("SELECT EXISTS (SELECT 1 FROM winfun_ngram_log)"), {}}.run(
+                db)))
+        SearchIndex::catchUp(db);
+    // The names are those of the list of all names, read again only when
+    // another program has written since.
+    if (!m_catalogue.isCurrent(db))
+        m_catalogue.read(db);
+    NameReader reader(db);
+    const QList<Statement> statements = keyStatements(db, filter);
+    QList<qint64> keys = reader.readKeys(statements.first());
+    for (qsizetype i = 1; i < statements.size(); ++i) {
+        QList<qint64> more = reader.readKeys(statements.at(i));
+        std::sort(keys.begin(), keys.end());
+        std::sort(more.begin(), more.end());
+        QList<qint64> both;
+        std::set_intersection(keys.cbegin(), keys.cend(), more.cbegin(), more.cend(),
+                              std::back_inserter(both));
+        keys = std::move(both);
+    }
+    return m_catalogue.namesOf(db, keys);
+}
+
+QList<Statement> SqliteEngine::keyStatements(QSqlDatabase &db, const SearchFilter &filter)
+{
+    const QString rowid = QStringLiteral("rowid");
+    if (filter.keyword.isEmpty() || (!filter.library && !filter.category))
+        return {searchStatement(db, filter, rowid)};
+    // A filter that leaves few rows is the quickest way to them, through its
+    // index, and the keyword is checked on each. One that leaves many is
+    // met with the keyword's own rows, each found the quickest way.
+    const SearchFilter filterAlone{QString(), filter.library, filter.category};
+    Statement count = KeywordSearch(filterAlone).statement(std::nullopt, QStringLiteral("1"));
+    const qint64 limit =
+        firstNumber(Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
+    count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
+    if (firstNumber(count.run(db)) < limit)
+        return {KeywordSearch(filter).statement(std::nullopt, rowid)};
+    return {searchStatement(db, {filter.keyword, std::nullopt, std::nullopt}, rowid),
+            KeywordSearch(filterAlone).statement(std::nullopt, rowid)};
 }
 
 Statement SqliteEngine::allNames() const
@@ -251,7 +309,10 @@ void SqliteEngine::createNew(ConnectionHandle &handle, const QString &path)
 {
     if (QFileInfo::exists(path))
         throw StoreError(QStringLiteral("文件已存在: %1").arg(path));
-    createSchema(openFile(handle, path, "rwc"));
+    QSqlDatabase &db = openFile(handle, path, "rwc");
+    if (!SearchIndex::registerTokenizer(db))
+        throw StoreError(QStringLiteral("SQLite 缺少 FTS5"));
+    createSchema(db);
 }
 
 void SqliteEngine::createSchema(QSqlDatabase &db)
@@ -266,28 +327,10 @@ void SqliteEngine::createSchema(QSqlDatabase &db)
     // The bookmarked names at start-up come from this small index instead of
     // a scan of the whole table.
     exec(db, QStringLiteral("CREATE INDEX winfun_bookmarked ON winfun(name) WHERE sign=1"));
-    exec(db, SearchIndexTable);
-    exec(db, SearchIndexInsert);
-    exec(db, SearchIndexDelete);
-    exec(db, SearchIndexUpdate);
-}
-
-bool SqliteEngine::hasSearchIndex(QSqlDatabase &db)
-{
-    // A file that cannot say is searched by the scan, which then reports
-    // whatever is wrong with it.
-    try {
-        QSqlQuery query = Statement{
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name IN"
-                           " ('winfun_search', 'winfun_search_insert',"
-                           " 'winfun_search_delete', 'winfun_search_update')"),
-            {}}.run(db);
-        if (!matchesSchema(query))
-            return false;
-        // An engine without FTS5 cannot read the table.
-        exec(db, QStringLiteral("SELECT rowid FROM winfun_search WHERE 0"));
-        return true;
-    } catch (const StoreError &) {
-        return false;
-    }
+    // Library and category filters read their rows from these instead of
+    // the table.
+    exec(db, QStringLiteral("CREATE INDEX winfun_filter ON winfun(libsclass, class)"));
+    exec(db, QStringLiteral("CREATE INDEX winfun_category ON winfun(class)"));
+    for (const QString &sql : SearchIndex::schema())
+        exec(db, sql);
 }

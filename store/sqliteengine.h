@@ -1,5 +1,7 @@
 #pragma once
 
+#include "namecatalogue.h"
+#include "searchindex.h"
 #include "storageengine.h"
 
 #include <optional>
@@ -24,7 +26,14 @@ public:
     void open(ConnectionHandle &handle) override;
     void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
+    NameList listAllNames(QSqlDatabase &db) override;
     Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
+    NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
+    // The search statement, giving the named column of each row found.
+    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter, const QString &column);
+    // The statements whose row keys, found in all of them, are the search's
+    // result, in the order the search runs them.
+    QList<Statement> keyStatements(QSqlDatabase &db, const SearchFilter &filter);
     Statement allNames() const override;
     Statement bookmarkedNames() const override;
     Statement entriesNamed(const QString &name) const override;
@@ -36,17 +45,15 @@ public:
     QString versionColumn() const override { return {}; }
     StoreError refine(const StoreError &error, bool) const override { return error; }
 
-    // Creates a new database file with the schema of the function table;
-    // fails when the file exists already.
+    // Creates a new database file with the schema of the function table and
+    // the search index; fails when the file exists already. The connection
+    // can use the index.
     static void createNew(ConnectionHandle &handle, const QString &path);
     static void createSchema(QSqlDatabase &db);
 
-    // Whether the file holds the keyword search index exactly as
-    // createSchema makes it, with the triggers that keep it in step with
-    // winfun. Files made otherwise are searched by scanning the table.
-    static bool hasSearchIndex(QSqlDatabase &db);
-
 private:
+    NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
+
     // The file the connection has open, told apart from another file that
     // took its name.
     struct FileIdentity
@@ -59,6 +66,8 @@ private:
 
     QString m_path;
     std::optional<FileIdentity> m_opened;
+    bool m_tokenizer = false;
+    NameCatalogue m_catalogue;
     // Asked of the file once per opening.
-    std::optional<bool> m_searchIndex;
+    std::optional<SearchIndex::Kind> m_searchIndex;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "namelist.h"
+#include "nameorder.h"
 #include "searchfilter.h"
 #include "statement.h"
 #include "storeerror.h"
@@ -24,8 +25,18 @@ public:
     // The first column of each row of the statement, as text (empty for a
     // null).
     virtual NameList readNames(QSqlDatabase &db, const Statement &statement) = 0;
+    // The name of every entry, in the list boxes' order.
+    virtual NameList listAllNames(QSqlDatabase &db)
+    {
+        return NameOrder::sorted(readNames(db, allNames()));
+    }
     // The statement that finds the names of the entries the filter asks for.
     virtual Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) = 0;
+    // The names of the entries the filter asks for.
+    virtual NameList searchNames(QSqlDatabase &db, const SearchFilter &filter)
+    {
+        return readNames(db, searchStatement(db, filter));
+    }
 
     // The names of all entries, and of the bookmarked ones.
     virtual Statement allNames() const = 0;

@@ -25,7 +25,7 @@ QStringList toList(const NameList &names)
 {
     QStringList result;
     for (qsizetype i = 0; i < names.size(); ++i)
-        result.append(names.at(i).toString());
+        result.append(names.at(i));
     return result;
 }
 

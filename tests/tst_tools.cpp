@@ -199,7 +199,7 @@ void TestTools::copyRefusals()
              qPrintable(run.err));
     FunctionStore store(target);
     store.OpenStore();
-    QCOMPARE(store.ListAllNames().at(0).toString(), QStringLiteral("Alpha"));
+    QCOMPARE(store.ListAllNames().at(0), QStringLiteral("Alpha"));
     QCOMPARE(store.ListAllNames().size(), 1);
 
     run = tool("lumidex-copydb", target, {"--from-server", twins});

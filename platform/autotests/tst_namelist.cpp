@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using Moves = QList<QPair<int, int>>;
+
 namespace {
 NameList nameList(const QStringList &names)
 {
@@ -28,6 +30,9 @@ private slots:
     void findPrefix();
     void addAndRemoveKeepOrder();
     void resultListOrder();
+    void nearlySorted_data();
+    void nearlySorted();
+    void manyAdded();
 };
 
 void TestNameList::order()
@@ -62,6 +67,8 @@ void TestNameList::findPrefix_data()
     QTest::newRow("empty list") << QStringList{} << "a" << -1;
     QTest::newRow("run starting at the first item") << names << "GetD" << 1;
     QTest::newRow("past the end") << names << "Zz" << -1;
+    QTest::newRow("Kelvin sign folds to k") << QStringList{"Alpha", "\u212aey", "Zulu"} << "k" << 1;
+    QTest::newRow("beyond ASCII") << QStringList{"Alpha", "Äb", "äc", "Zulu"} << "ä" << 2;
 }
 
 void TestNameList::findPrefix()
@@ -106,6 +113,14 @@ void TestNameList::addAndRemoveKeepOrder()
 void TestNameList::resultListOrder()
 {
     const QStringList parts = {"a",
+                               "Ä",
+                               "ä",
+                               "Ω",
+                               "ω",
+                               "ſ",
+                               "s",
+                               "\ufffd",
+                               "\ue000",
                                "A",
                                "b",
                                "_",
@@ -131,14 +146,73 @@ void TestNameList::resultListOrder()
     }
     NameListModel model;
     model.setNames(nameList(names));
+    // Qt's own comparison, without regard to case and then exact.
     QStringList expected = names;
     std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
-        return NameListModel::compare(a, b) < 0;
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
     });
     QStringList listed;
     for (int row = 0; row < model.count(); ++row)
         listed.append(model.name(row));
     QCOMPARE(listed, expected);
+}
+
+void TestNameList::nearlySorted_data()
+{
+    // Names in the list's order with a few out of place, as they come from
+    // an index on name: moved from where to where.
+    QTest::addColumn<Moves>("moves");
+    QTest::newRow("in order") << Moves{};
+    QTest::newRow("one too late") << Moves{{10, 900}};
+    QTest::newRow("one too early") << Moves{{900, 10}};
+    QTest::newRow("first to last") << Moves{{0, 999}};
+    QTest::newRow("last to first") << Moves{{999, 0}};
+    QTest::newRow("neighbours swapped") << Moves{{500, 501}};
+    QTest::newRow("several") << Moves{{3, 700}, {800, 2}, {400, 401}, {0, 998}};
+}
+
+void TestNameList::nearlySorted()
+{
+    QFETCH(Moves, moves);
+    QStringList names;
+    for (int i = 0; i < 1000; ++i)
+        names.append(QStringLiteral("Name%1").arg(i, 4, 10, QLatin1Char('0')));
+    QStringList shuffled = names;
+    for (const auto &[from, to] : moves)
+        shuffled.move(from, to);
+    NameListModel model;
+    model.setNames(nameList(shuffled));
+    QStringList listed;
+    for (int row = 0; row < model.count(); ++row)
+        listed.append(model.name(row));
+    QCOMPARE(listed, names);
+}
+
+// Names added one by one to a long list, more than are kept beside the
+// buffer: each goes to its sorted place and the prefix search finds it.
+void TestNameList::manyAdded()
+{
+    QStringList names;
+    for (int i = 0; i < 500; ++i)
+        names.append(QStringLiteral("Base%1").arg(i));
+    NameListModel model;
+    model.setNames(nameList(names));
+    QRandomGenerator random(3);
+    for (int i = 0; i < 1500; ++i) {
+        const QString name =
+            QStringLiteral("%1Added%2").arg(QChar('A' + random.bounded(26))).arg(i);
+        names.append(name);
+        const int row = model.addName(name);
+        QCOMPARE(model.name(row), name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return NameListModel::compare(a, b) < 0; });
+    QStringList listed;
+    for (int row = 0; row < model.count(); ++row)
+        listed.append(model.name(row));
+    QCOMPARE(listed, names);
+    QCOMPARE(model.name(model.findPrefix(u"ZADDED")).left(6), QStringLiteral("ZAdded"));
 }
 
 QTEST_GUILESS_MAIN(TestNameList)

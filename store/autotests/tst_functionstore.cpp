@@ -48,7 +48,7 @@ QStringList sorted(const NameList &names)
 {
     QStringList result;
     for (qsizetype i = 0; i < names.size(); ++i)
-        result.append(names.at(i).toString());
+        result.append(names.at(i));
     result.sort();
     return result;
 }

@@ -1,10 +1,12 @@
-// SearchNames narrows the rows through the search index; its result must be
-// exactly that of the plain LIKE statement, for any keyword and filter, on
-// files with and without the index, and after entries are written.
+// SearchNames answers through the search index; its result must be exactly
+// that of the plain LIKE statement, for any keyword and filter, on files with
+// the n-gram index, the earlier trigram index or none, and after entries are
+// written by the program or by another one.
 
 #include "connectionhandle.h"
 #include "functionstore.h"
 #include "keywordsearch.h"
+#include "searchindex.h"
 #include "sqliteengine.h"
 #include "testdatabase.h"
 #include "text.h"
@@ -81,16 +83,40 @@ QStringList sorted(QStringList names)
     return names;
 }
 
-// Whether the file holds the index the search may use, asked as the engine
-// asks it.
-bool hasSearchIndex(const TestDatabase &db)
+// Which index the search may use in the file, asked as the engine asks it.
+SearchIndex::Kind indexOf(const QString &path)
 {
     ConnectionHandle handle(QStringLiteral("probe"));
-    SqliteEngine(db.path()).open(handle);
-    return SqliteEngine::hasSearchIndex(handle.database());
+    SqliteEngine(path).open(handle);
+    return SearchIndex::find(handle.database());
+}
+
+void run(QSqlDatabase &db, const QString &sql)
+{
+    Statement{sql, {}}.run(db);
+}
+
+// Gives a file made by the program the shape of an earlier version's: the
+// trigram index, or no index at all.
+void reshape(const QString &path, SearchIndex::Kind kind)
+{
+    ConnectionHandle handle(QStringLiteral("reshape"));
+    SqliteEngine(path).open(handle);
+    QSqlDatabase &db = handle.database();
+    for (const char *trigger : {"insert", "delete", "update", "replace_insert", "replace_update"})
+        run(db, QStringLiteral("DROP TRIGGER winfun_ngram_") + QLatin1String(trigger));
+    run(db, QStringLiteral("DROP TABLE winfun_ngram"));
+    run(db, QStringLiteral("DROP TABLE winfun_ngram_log"));
+    if (kind == SearchIndex::Kind::Trigram) {
+        for (const QString &sql : SearchIndex::trigramSchema())
+            run(db, sql);
+        run(db, QStringLiteral("INSERT INTO winfun_search(winfun_search) VALUES ('rebuild')"));
+    }
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(SearchIndex::Kind)
 
 class TestSearchIndex : public QObject
 {
@@ -100,9 +126,11 @@ private slots:
     void initTestCase();
     void indexQuery_data();
     void indexQuery();
+    void sameAsPlainStatement_data();
     void sameAsPlainStatement();
-    void fileWithoutIndex();
-    void indexFollowsWrites();
+    void otherProgramWrites();
+    void bytesNotUtf8();
+    void indexCannotCatchUp();
     void indexIsConsulted();
 
 private:
@@ -111,20 +139,24 @@ private:
     QStringList plain(TestDatabase &db, const QString &keyword, const Filters &filters);
     QStringList searched(FunctionStore &store, const QString &keyword, const Filters &filters);
     void compareMany(TestDatabase &db, FunctionStore &store, int keywords);
+    void compareNamed(TestDatabase &db, FunctionStore &store);
 
-    std::unique_ptr<TestDatabase> m_db;
+    QList<QVariantHash> m_entries;
     QStringList m_texts; // texts of the fixture, for keywords that occur
 };
 
 void TestSearchIndex::initTestCase()
 {
     QRandomGenerator random(4711);
-    QList<QVariantHash> entries;
     for (int i = 0; i < 2000; ++i) {
-        const QString name = QStringLiteral("n%1%2").arg(i).arg(randomText(random, 2));
+        QString name = QStringLiteral("n%1%2").arg(i).arg(randomText(random, 2));
+        // Names that differ from an earlier one only in letter case.
+        if (i % 100 == 99)
+            name = m_entries.at(i - 50).value("name").toString().toUpper();
         QVariantHash values = {
             {"libsclass", Libraries.at(random.bounded(int(Libraries.size())))},
-            {"class", int(random.bounded(3))},
+            // Category 7 is rare: a filter on it leaves few rows.
+            {"class", i % 97 == 0 ? 7 : int(random.bounded(3))},
             {"explain", randomText(random, 6 + random.bounded(10))},
             {"declare", QStringLiteral("only in the declaration ") + randomText(random, 4)},
             {"recode", QStringLiteral("only in the example ") + randomText(random, 4)},
@@ -136,48 +168,74 @@ void TestSearchIndex::initTestCase()
             values.insert("others", randomText(random, 8));
         else
             values.insert("others", QVariant());
-        entries.append(TestDatabase::entry(name, values));
+        m_entries.append(TestDatabase::entry(name, values));
         m_texts.append(values.value("explain").toString());
         m_texts.append(name);
     }
-    m_db = std::make_unique<TestDatabase>(entries);
 }
 
 void TestSearchIndex::indexQuery_data()
 {
     QTest::addColumn<QString>("keyword");
-    QTest::addColumn<QString>("query");
-    QTest::newRow("short runs only") << "ab%cd_ef"
-                                     << "";
+    QTest::addColumn<QString>("trigram");
+    QTest::addColumn<QString>("ngram");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("one character") << "W"
+                                   << ""
+                                   << "\"W\"" << true;
     QTest::newRow("two Chinese characters") << "中文"
-                                            << "";
+                                            << ""
+                                            << "\"中文\"" << true;
     QTest::newRow("three Chinese characters") << "中文字"
-                                              << "\"中文字\"";
+                                              << "\"中文字\""
+                                              << "\"中文字\"" << true;
+    QTest::newRow("short runs only") << "ab%cd_ef"
+                                     << ""
+                                     << "\"ab\" AND \"cd\" AND \"ef\"" << false;
     QTest::newRow("trigrams of a run") << "abcd"
-                                       << "\"abc\" AND \"bcd\"";
+                                       << "\"abc\" AND \"bcd\""
+                                       << "\"abc\" AND \"bcd\"" << false;
     QTest::newRow("runs between wildcards") << "Get%Text_x"
-                                            << "\"Get\" AND \"Tex\" AND \"ext\"";
+                                            << "\"Get\" AND \"Tex\" AND \"ext\""
+                                            << "\"Get\" AND \"Tex\" AND \"ext\" AND \"x\"" << false;
     QTest::newRow("quote doubled") << "a\"b"
-                                   << "\"a\"\"b\"";
+                                   << "\"a\"\"b\""
+                                   << "\"a\"\"b\"" << true;
     QTest::newRow("query syntax is text") << "AND"
-                                          << "\"AND\"";
+                                          << "\"AND\""
+                                          << "\"AND\"" << true;
     QTest::newRow("outside the BMP counts once") << "a𝄞b"
-                                                 << "\"a𝄞b\"";
+                                                 << "\"a𝄞b\""
+                                                 << "\"a𝄞b\"" << true;
     QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "abc"
-                                    << "";
+                                    << ""
+                                    << "" << false;
     QTest::newRow("NUL") << QString("abc") + QChar(0) + "def"
-                         << "";
+                         << ""
+                         << "" << false;
+    QTest::newRow("wildcards only") << "%_"
+                                    << ""
+                                    << "" << false;
     QTest::newRow("repeated trigram once") << "aaaa"
-                                           << "\"aaa\"";
+                                           << "\"aaa\""
+                                           << "\"aaa\"" << false;
     QTest::newRow("byte order mark kept")
-        << QStringLiteral("\ufeffab") << QStringLiteral("\"\ufeffab\"");
+        << QStringLiteral("\ufeffab") << QStringLiteral("\"\ufeffab\"")
+        << QStringLiteral("\"\ufeffab\"") << true;
 }
 
 void TestSearchIndex::indexQuery()
 {
     QFETCH(QString, keyword);
-    QFETCH(QString, query);
-    QCOMPARE(KeywordSearch::indexQuery(KeywordSearch::indexTerms(keyword)), query);
+    QFETCH(QString, trigram);
+    QFETCH(QString, ngram);
+    QFETCH(bool, exact);
+    QCOMPARE(KeywordSearch::matchAll(KeywordSearch::terms(SearchIndex::Kind::Trigram, keyword)),
+             trigram);
+    QCOMPARE(KeywordSearch::matchAll(KeywordSearch::terms(SearchIndex::Kind::Ngram, keyword)),
+             ngram);
+    const auto query = KeywordSearch({keyword, {}, {}}).indexQuery(SearchIndex::Kind::Ngram);
+    QCOMPARE(query && query->exact, exact);
 }
 
 QStringList TestSearchIndex::plain(TestDatabase &db, const QString &keyword, const Filters &filters)
@@ -214,7 +272,7 @@ QStringList TestSearchIndex::searched(FunctionStore &store, const QString &keywo
     const NameList names = store.SearchNames(keyword, filters.library, filters.category);
     QStringList result;
     for (qsizetype i = 0; i < names.size(); ++i)
-        result.append(names.at(i).toString());
+        result.append(names.at(i));
     return sorted(result);
 }
 
@@ -227,8 +285,9 @@ void TestSearchIndex::compareMany(TestDatabase &db, FunctionStore &store, int ke
         if (random.bounded(2) == 0) {
             keyword = randomText(random, 1 + random.bounded(4));
         } else {
-            // A piece of a text that is there, its letters' case changed and
-            // a character or two turned into wildcards.
+            // A piece of a text that is there, one to seven characters, its
+            // letters' case changed and a character or two turned into
+            // wildcards.
             const QString text = m_texts.at(random.bounded(int(m_texts.size())));
             const int from = random.bounded(int(text.size()));
             keyword = text.mid(from, 1 + random.bounded(7));
@@ -244,7 +303,7 @@ void TestSearchIndex::compareMany(TestDatabase &db, FunctionStore &store, int ke
         if (random.bounded(3) == 0)
             filters.library = Libraries.at(random.bounded(int(Libraries.size())));
         if (random.bounded(3) == 0)
-            filters.category = int(random.bounded(3));
+            filters.category = random.bounded(8) == 0 ? 7 : int(random.bounded(3));
         const QStringList expected = plain(db, keyword, filters);
         if (!expected.isEmpty())
             ++nonEmpty;
@@ -259,16 +318,13 @@ void TestSearchIndex::compareMany(TestDatabase &db, FunctionStore &store, int ke
     QVERIFY2(nonEmpty > keywords / 3, qPrintable(QString::number(nonEmpty)));
 }
 
-void TestSearchIndex::sameAsPlainStatement()
+// The edge cases named, with and without filters.
+void TestSearchIndex::compareNamed(TestDatabase &db, FunctionStore &store)
 {
-    FunctionStore store(m_db->directory(), QString());
-    store.OpenStore();
-    QVERIFY(hasSearchIndex(*m_db));
-    compareMany(*m_db, store, 2000);
-    // The edge cases named, with and without filters.
     for (const QString keyword : {"中文字",
                                   "中文",
                                   "中",
+                                  "文字",
                                   "a'b",
                                   "'",
                                   "\"",
@@ -284,48 +340,150 @@ void TestSearchIndex::sameAsPlainStatement()
                                   "___",
                                   "a%b%c",
                                   "abc%",
+                                  "a_c",
                                   "ÉÉÉ",
                                   "ééé",
+                                  "É",
+                                  "é",
                                   "KKK",
+                                  "k",
+                                  "\u212a",
                                   "\u212a\u212a\u212a",
                                   "ß",
+                                  "𝄞",
                                   "𝄞𝄞𝄞",
                                   "only in the declaration",
                                   "only in the example",
                                   "n1",
-                                  "N12"}) {
-        for (const Filters &filters : {Filters{}, Filters{QString("user32"), 1}}) {
-            QCOMPARE(searched(store, keyword, filters), plain(*m_db, keyword, filters));
+                                  "N12",
+                                  "N"}) {
+        for (const Filters &filters :
+             {Filters{}, Filters{QString("user32"), 1}, Filters{{}, 2}, Filters{"gdi32", {}},
+              Filters{{}, 7}, Filters{"user32", 7}}) {
+            QCOMPARE(searched(store, keyword, filters), plain(db, keyword, filters));
         }
     }
 }
 
-void TestSearchIndex::fileWithoutIndex()
+void TestSearchIndex::sameAsPlainStatement_data()
 {
-    // An older file: the same entries, no index. The program searches it by
-    // scanning, and leaves its schema as it is.
-    TestDatabase older;
-    older.exec("DROP TRIGGER winfun_search_insert");
-    older.exec("DROP TRIGGER winfun_search_delete");
-    older.exec("DROP TRIGGER winfun_search_update");
-    older.exec("DROP TABLE winfun_search");
-    older.exec("ATTACH DATABASE :path AS fixture", {{":path", m_db->path()}});
-    older.exec("INSERT INTO winfun SELECT * FROM fixture.winfun");
-    older.exec("DETACH DATABASE fixture");
+    QTest::addColumn<SearchIndex::Kind>("kind");
+    QTest::newRow("n-gram index") << SearchIndex::Kind::Ngram;
+    QTest::newRow("trigram index of an earlier version") << SearchIndex::Kind::Trigram;
+    QTest::newRow("no index") << SearchIndex::Kind::None;
+}
 
-    FunctionStore store(older.directory(), QString());
+void TestSearchIndex::sameAsPlainStatement()
+{
+    QFETCH(SearchIndex::Kind, kind);
+    TestDatabase db(m_entries);
+    if (kind != SearchIndex::Kind::Ngram)
+        reshape(db.path(), kind);
+    QCOMPARE(indexOf(db.path()), kind);
+
+    FunctionStore store(db.directory(), QString());
     store.OpenStore();
-    QVERIFY(!hasSearchIndex(older));
-    compareMany(older, store, 300);
-    QVERIFY(
-        older.rows("SELECT name FROM sqlite_master WHERE name LIKE 'winfun_search%'").isEmpty());
+    compareMany(db, store, kind == SearchIndex::Kind::Ngram ? 2000 : 300);
+    compareNamed(db, store);
+    // The program never changes the shape of the file.
+    QCOMPARE(indexOf(db.path()), kind);
+}
+
+// Another program changes the file with plain SQL, without the tokenizer:
+// its writes succeed, and the index catches up before the next search.
+void TestSearchIndex::otherProgramWrites()
+{
+    TestDatabase db(m_entries.mid(0, 300));
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    QCOMPARE(searched(store, "zq", {}), QStringList());
+
+    FunctionEntry entry;
+    entry.name = "Ours";
+    entry.description = "zq ours";
+    store.InsertEntry(entry);
+    FunctionEntry changed = *store.OpenEntryByName(m_entries.at(1).value("name").toString());
+    changed.description = "zq changed by us";
+    store.UpdateCurrentEntry(changed);
+    // The program's own writes: the entry added is not yet in the list of
+    // all names the search read.
+    for (const QString keyword : {"zq", "ours", "changed", "z"})
+        QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
+
+    for (const QString sql :
+         {"INSERT INTO winfun (name, \"explain\") VALUES ('Theirs', 'zq 窗口')",
+          "UPDATE winfun SET others='zq 中' WHERE id=5", "UPDATE winfun SET other=NULL WHERE id=6",
+          "DELETE FROM winfun WHERE id=7", "UPDATE winfun SET id=1000 WHERE id=8",
+          "INSERT OR REPLACE INTO winfun (id, name, \"explain\") VALUES (9, 'Replaced', 'zq')",
+          "UPDATE OR REPLACE winfun SET id=11 WHERE id=10",
+          "INSERT INTO winfun (id, name, others) VALUES (7, 'Again', 'zq 又')"})
+        db.exec(sql);
+    // Bookmarks and columns that are not searched note nothing.
+    db.exec("UPDATE winfun SET sign=1, \"declare\"='zq' WHERE id=12");
+    QCOMPARE(db.rows("SELECT seq FROM winfun_ngram_log").size(), 12);
+
+    for (const QString keyword : {"zq", "z", "窗口", "中", "又", "zq ", "ours", "changed"})
+        QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
+    compareMany(db, store, 300);
+    QVERIFY(db.rows("SELECT seq FROM winfun_ngram_log").isEmpty());
+
+    ConnectionHandle handle(QStringLiteral("check"));
+    SqliteEngine(db.path()).open(handle);
+    run(handle.database(),
+        "INSERT INTO winfun_ngram(winfun_ngram, rank) VALUES ('integrity-check', 1)");
+}
+
+// Texts another program stored as bytes that are not UTF-8, or with a NUL
+// inside: the index reads them as LIKE does.
+void TestSearchIndex::bytesNotUtf8()
+{
+    TestDatabase db(m_entries.mid(0, 40));
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    const QStringList texts = {
+        "41C3",       // a lead byte without its continuation
+        "C0AF",       // an overlong slash
+        "80BF41",     // continuation bytes alone
+        "4100425A",   // a NUL inside
+        "EDA08041",   // a surrogate
+        "F490808041", // past U+10FFFF
+        "EFBFBD",     // U+FFFD itself
+        "C3A4C384",   // ä Ä
+    };
+    int id = 1000;
+    for (const QString &hex : texts)
+        db.exec(QStringLiteral("INSERT INTO winfun (id, name, \"explain\") VALUES"
+                               " (%1, 'odd%1', CAST(X'%2' AS TEXT))")
+                    .arg(id++)
+                    .arg(hex));
+    for (const QString &keyword :
+         QStringList{"A", "a", "/", "Z", "z", "B", "\ufffd", "\ufffdA", QString(QChar(0x80)),
+                     QString(QChar(0xbf)) + "a", "ä", "Ä", "äÄ", "\u00c3"})
+        QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
+}
+
+// While another program holds the write lock the index cannot take its
+// notes: the search scans, with the same result.
+void TestSearchIndex::indexCannotCatchUp()
+{
+    TestDatabase db(m_entries.mid(0, 100));
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    db.exec("INSERT INTO winfun (name, \"explain\") VALUES ('Late', 'zq')");
+    db.exec("BEGIN IMMEDIATE");
+    QCOMPARE(searched(store, "zq", {}), QStringList{"Late"});
+    db.exec("ROLLBACK");
+    QCOMPARE(db.rows("SELECT seq FROM winfun_ngram_log").size(), 1);
+    QCOMPARE(searched(store, "zq", {}), QStringList{"Late"});
+    QVERIFY(db.rows("SELECT seq FROM winfun_ngram_log").isEmpty());
 }
 
 namespace {
 // Alpha and enough other entries that a word of Alpha's alone is a rare one.
 QList<QVariantHash> alphaAndOthers()
 {
-    QList<QVariantHash> entries = {TestDatabase::entry("Alpha", {{"explain", "old words"}})};
+    QList<QVariantHash> entries = {
+        TestDatabase::entry("Alpha", {{"explain", "old words 窗口 common"}, {"others", "zq"}})};
     for (int i = 0; i < 30; ++i)
         entries.append(
             TestDatabase::entry(QStringLiteral("Other%1").arg(i), {{"explain", "common"}}));
@@ -333,50 +491,28 @@ QList<QVariantHash> alphaAndOthers()
 }
 } // namespace
 
-void TestSearchIndex::indexFollowsWrites()
-{
-    TestDatabase db(alphaAndOthers());
-    FunctionStore store(db.directory(), QString());
-    store.OpenStore();
-    QVERIFY(hasSearchIndex(db));
-
-    FunctionEntry beta;
-    beta.name = "Beta";
-    beta.description = "fresh text";
-    store.InsertEntry(beta);
-    QCOMPARE(searched(store, "fresh", {}), QStringList{"Beta"});
-
-    FunctionEntry alpha = *store.OpenEntryByName("Alpha");
-    alpha.description = "new words";
-    store.UpdateCurrentEntry(alpha);
-    QCOMPARE(searched(store, "old words", {}), QStringList());
-    QCOMPARE(searched(store, "new words", {}), QStringList{"Alpha"});
-
-    // A bookmark does not touch the index; a removed row leaves it.
-    QVERIFY(store.SetBookmark("Alpha"));
-    QCOMPARE(searched(store, "new words", {}), QStringList{"Alpha"});
-    db.exec("DELETE FROM winfun WHERE name='Beta'");
-    QCOMPARE(searched(store, "fresh", {}), QStringList());
-    db.exec("INSERT INTO winfun_search(winfun_search, rank) VALUES ('integrity-check', 1)");
-}
-
 // Whether a search went through the index shows when the index is made to
-// miss a row on purpose: a rare word of that row is then not found, a word
-// in most rows is (the table is scanned for it).
+// miss a row on purpose: a keyword of that row is then not found, whatever
+// its length, unless the index declines it (a word in most rows, which the
+// table is scanned for).
 void TestSearchIndex::indexIsConsulted()
 {
     TestDatabase db(alphaAndOthers());
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
     QCOMPARE(searched(store, "old", {}), QStringList{"Alpha"});
-    db.exec("UPDATE winfun SET \"explain\"='old words common' WHERE name='Alpha'");
-    const QVariantHash alpha = db.row("Alpha");
-    db.exec("INSERT INTO winfun_search(winfun_search, rowid, name, \"explain\", other, others)"
-            " VALUES ('delete', :id, :name, :explain, NULL, NULL)",
-            {{":id", alpha.value("id")}, {":name", "Alpha"}, {":explain", "old words common"}});
-    QCOMPARE(searched(store, "old", {}), QStringList());
+    {
+        ConnectionHandle handle(QStringLiteral("tamper"));
+        SqliteEngine(db.path()).open(handle);
+        Statement{"INSERT INTO winfun_ngram(winfun_ngram, rowid, name, \"explain\", other, others)"
+                  " SELECT 'delete', id, name, \"explain\", other, others FROM winfun"
+                  " WHERE name='Alpha'",
+                  {}}
+            .run(handle.database());
+    }
+    for (const QString keyword : {"old", "ol", "o%d", "窗口", "窗", "zq"})
+        QCOMPARE(searched(store, keyword, {}), QStringList());
     QCOMPARE(searched(store, "common", {}).size(), 31);
-    QCOMPARE(searched(store, "ol", {}), QStringList{"Alpha"}); // two characters: scanned
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)

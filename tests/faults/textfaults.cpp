@@ -172,7 +172,7 @@ void TestFaults::hostileTextsInStore()
     const QString keyword = text.section(u'\n', 0, 0).left(1000);
     const NameList found = store.SearchNames(keyword, text, std::nullopt);
     QCOMPARE(found.size(), 1);
-    QCOMPARE(found.at(0).toString(), text);
+    QCOMPARE(found.at(0), text);
 
     DatabaseProbe probe(path);
     const auto rows = probe.snapshot();

@@ -1,0 +1,100 @@
+#include "namecatalogue.h"
+
+#include "nameorder.h"
+#include "namereader.h"
+#include "statement.h"
+#include "storeerror.h"
+
+#include <QSqlQuery>
+
+qint64 NameCatalogue::dataVersion(QSqlDatabase &db)
+{
+    QSqlQuery query = Statement{QStringLiteral("PRAGMA data_version"), {}}.run(db);
+    if (!query.next())
+        throw StoreError::from(query.lastError());
+    return query.value(0).toLongLong();
+}
+
+void NameCatalogue::read(QSqlDatabase &db)
+{
+    m_dataVersion = dataVersion(db);
+    QList<qint64> keys;
+    // The largest key is about the number of entries, and costs nothing to
+    // ask; far larger ones (another program's choice) are not taken for it.
+    QSqlQuery largestKey = Statement{QStringLiteral("SELECT max(rowid) FROM winfun"), {}}.run(db);
+    qint64 expected = largestKey.next() ? largestKey.value(0).toLongLong() : 0;
+    if (expected < 0 || expected > 10'000'000)
+        expected = 0;
+    // In the order of the index on name, which is nearly the list's.
+    const NameList read = NameReader(db).read(
+        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name"), {}}, &keys, expected);
+    std::vector<quint32> order;
+    m_names = NameOrder::sorted(read, &order);
+
+    // Keys far beyond the number of entries (another program's choice) are
+    // looked up one by one instead of sizing the table after them.
+    const qint64 limit = 2 * qint64(keys.size()) + 1024;
+    qint64 largest = 0;
+    for (const qint64 key : keys) {
+        if (key < limit)
+            largest = std::max(largest, key);
+    }
+    m_rows.assign(std::size_t(largest + 1), 0);
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        const qint64 key = keys.at(order[row]);
+        if (key >= 0 && key < limit)
+            m_rows[std::size_t(key)] = quint32(row + 1);
+    }
+}
+
+bool NameCatalogue::isCurrent(QSqlDatabase &db) const
+{
+    return m_dataVersion >= 0 && dataVersion(db) == m_dataVersion;
+}
+
+NameList NameCatalogue::namesOf(QSqlDatabase &db, const QList<qint64> &keys) const
+{
+    // The rows found, marked in row order, then read off in that order.
+    std::vector<quint64> found(std::size_t(m_names.size() + 63) / 64);
+    QList<qint64> unknown;
+    for (const qint64 key : keys) {
+        const quint32 row = key >= 0 && quint64(key) < m_rows.size() ? m_rows[std::size_t(key)] : 0;
+        if (row)
+            found[(row - 1) / 64] |= quint64(1) << ((row - 1) % 64);
+        else
+            unknown.append(key);
+    }
+    QList<quint32> rows;
+    rows.reserve(keys.size() - unknown.size());
+    for (std::size_t word = 0; word < found.size(); ++word) {
+        for (quint64 bits = found[word]; bits; bits &= bits - 1)
+            rows.append(quint32(word * 64 + std::size_t(__builtin_ctzll(bits))));
+    }
+    NameList result = m_names.select(rows);
+    result.setSorted(true);
+    if (unknown.isEmpty())
+        return result;
+
+    // Entries added since the list was read: few, merged in by name.
+    NameList added;
+    NameReader reader(db);
+    for (const qint64 key : unknown) {
+        const NameList name =
+            reader.read({QStringLiteral("SELECT name FROM winfun WHERE rowid=:key"),
+                         {{QStringLiteral(":key"), key}}});
+        if (!name.isEmpty())
+            added.appendUtf8(name.utf8(0));
+    }
+    added = NameOrder::sorted(added);
+    NameList merged;
+    qsizetype a = 0, b = 0;
+    while (a < result.size() || b < added.size()) {
+        if (b == added.size() ||
+            (a < result.size() && NameOrder::compare(result.utf8(a), added.utf8(b)) <= 0))
+            merged.appendUtf8(result.utf8(a++));
+        else
+            merged.appendUtf8(added.utf8(b++));
+    }
+    merged.setSorted(true);
+    return merged;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "namelist.h"
+
+#include <QList>
+
+#include <vector>
+
+class QSqlDatabase;
+
+// Every name of the table in the list boxes' order (NameOrder), with the row
+// of each entry's key: a search that finds keys hands out its names as a
+// selection of this list, already in order, without reading or sorting a
+// name, and the index list shares the same buffer.
+class NameCatalogue
+{
+public:
+    // Reads every name with its key. Throws StoreError.
+    void read(QSqlDatabase &db);
+    const NameList &names() const { return m_names; }
+
+    // Whether the list is the table's as it is now: read, and nothing but
+    // this connection has written to the file since. Entries this
+    // connection added since are looked up by key when found.
+    bool isCurrent(QSqlDatabase &db) const;
+
+    // The names of the entries with these keys, in the list's order.
+    NameList namesOf(QSqlDatabase &db, const QList<qint64> &keys) const;
+
+private:
+    static qint64 dataVersion(QSqlDatabase &db);
+
+    NameList m_names;
+    std::vector<quint32> m_rows; // by key: row + 1, or 0 for none
+    qint64 m_dataVersion = -1;
+};
