@@ -22,15 +22,6 @@ namespace {
 
 const QString ReadOnly = QStringLiteral("所连接的数据库服务器是只读的备用服务器");
 
-QStringList items(const FormDriver &f, const char *list)
-{
-    auto *box = f.child<SortedListBox>(list);
-    QStringList result;
-    for (int i = 0; i < box->count(); ++i)
-        result.append(box->item(i));
-    return result;
-}
-
 void type(QWidget *widget, const QString &text)
 {
     if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
@@ -98,14 +89,14 @@ void TestReplica::replicaReadsAndRefusesWrites()
     // The program started on the replica lists it, shows it, finds it.
     FormDriver f(onReplica.path());
     QCOMPARE(boxes.count(), 1); // the confirmation on the primary
-    QCOMPARE(items(f, "ListBox1"), (QStringList{"Alpha", "Beta", "FromPrimary"}));
+    QCOMPARE(f.items(QStringLiteral("ListBox1")), (QStringList{"Alpha", "Beta", "FromPrimary"}));
     f.showEntry("FromPrimary");
     QCOMPARE(f.child<QPlainTextEdit>("Memo4")->toPlainText(),
              QStringLiteral("saved on the primary"));
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     type(f.child("Edit2"), QStringLiteral("primary"));
     f.click("Button3");
-    QCOMPARE(items(f, "ListBox2"), QStringList{"FromPrimary"});
+    QCOMPARE(f.items(QStringLiteral("ListBox2")), QStringList{"FromPrimary"});
 
     // Every write is refused, and says why: a modification, a bookmark, a
     // new entry.
@@ -118,7 +109,7 @@ void TestReplica::replicaReadsAndRefusesWrites()
     f.click("Button6");
     QCOMPARE(boxes.count(), 4);
     QVERIFY2(boxes.last().text.contains(ReadOnly), qPrintable(boxes.last().text));
-    QCOMPARE(items(f, "ListBox3"), QStringList{});
+    QCOMPARE(f.items(QStringLiteral("ListBox3")), QStringList{});
     f.click("Button7");
     type(f.child("Edit4"), QStringLiteral("OnReplica"));
     auto *declaration = f.child<QPlainTextEdit>("Memo1");

@@ -49,15 +49,6 @@ QString text(const FormDriver &f, const char *memo)
     return f.child<QPlainTextEdit>(memo)->toPlainText();
 }
 
-QStringList items(const FormDriver &f, const char *list)
-{
-    auto *box = f.child<SortedListBox>(list);
-    QStringList result;
-    for (int i = 0; i < box->count(); ++i)
-        result.append(box->item(i));
-    return result;
-}
-
 // Starts a new entry of that name with a declaration that passes the checks.
 void typeNewEntry(FormDriver &f, const QString &name)
 {
@@ -281,7 +272,7 @@ void TestServerWindow::twoAddTheSameName()
     QCOMPARE(f.status(), QStringLiteral("处于添加函数状态"));
     QCOMPARE(db.count(), 2);
     QCOMPARE(db.row(othersName).value("explain").toString(), QStringLiteral("the other's"));
-    QCOMPARE(items(f, "ListBox1"), QStringList{"Existing"});
+    QCOMPARE(f.items(QStringLiteral("ListBox1")), QStringList{"Existing"});
 }
 
 // Each user's bookmarks are the user's own: what one adds or removes never
@@ -295,30 +286,30 @@ void TestServerWindow::bookmarksAreEachUsersOwn()
     {
         FormDriver alice(db.directory());
         FormDriver bob(bobsDir.path());
-        QCOMPARE(items(alice, "ListBox3"), QStringList{"Gamma"});
-        QCOMPARE(items(bob, "ListBox3"), QStringList{});
+        QCOMPARE(alice.items(QStringLiteral("ListBox3")), QStringList{"Gamma"});
+        QCOMPARE(bob.items(QStringLiteral("ListBox3")), QStringList{});
 
         bob.showEntry("Beta");
         bob.child<QTabWidget>("PageControl1")->setCurrentIndex(2);
         bob.click("Button6");
-        QCOMPARE(items(bob, "ListBox3"), QStringList{"Beta"});
+        QCOMPARE(bob.items(QStringLiteral("ListBox3")), QStringList{"Beta"});
         alice.showEntry("Beta");
         alice.child<QTabWidget>("PageControl1")->setCurrentIndex(2);
         alice.click("Button6");
-        QCOMPARE(items(alice, "ListBox3"), (QStringList{"Beta", "Gamma"}));
+        QCOMPARE(alice.items(QStringLiteral("ListBox3")), (QStringList{"Beta", "Gamma"}));
         // Already bookmarked by the other user does not count.
         bob.showEntry("Gamma");
         bob.child<QTabWidget>("PageControl1")->setCurrentIndex(2);
         bob.click("Button6");
-        QCOMPARE(items(bob, "ListBox3"), (QStringList{"Beta", "Gamma"}));
+        QCOMPARE(bob.items(QStringLiteral("ListBox3")), (QStringList{"Beta", "Gamma"}));
         QVERIFY(bob.select("ListBox3", "Beta"));
         bob.click("Button4");
-        QCOMPARE(items(bob, "ListBox3"), QStringList{"Gamma"});
+        QCOMPARE(bob.items(QStringLiteral("ListBox3")), QStringList{"Gamma"});
     }
     FormDriver alice(db.directory());
     FormDriver bob(bobsDir.path());
-    QCOMPARE(items(alice, "ListBox3"), (QStringList{"Beta", "Gamma"}));
-    QCOMPARE(items(bob, "ListBox3"), QStringList{"Gamma"});
+    QCOMPARE(alice.items(QStringLiteral("ListBox3")), (QStringList{"Beta", "Gamma"}));
+    QCOMPARE(bob.items(QStringLiteral("ListBox3")), QStringList{"Gamma"});
     QCOMPARE(db.count("sign"), 2); // alice's
 }
 
@@ -331,19 +322,19 @@ void TestServerWindow::readerMayNotChange()
     QTemporaryDir carolsDir;
     db.connectAs(TestServer::reader(), carolsDir.path());
     FormDriver f(carolsDir.path());
-    QCOMPARE(items(f, "ListBox1"), (QStringList{"Alpha", "Beta"}));
+    QCOMPARE(f.items(QStringLiteral("ListBox1")), (QStringList{"Alpha", "Beta"}));
     f.showEntry("Beta");
     QCOMPARE(text(f, "Memo4"), QStringLiteral("说明 Beta"));
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     type(f.child("Edit2"), QStringLiteral("alp"));
     f.click("Button3");
-    QCOMPARE(items(f, "ListBox2"), QStringList{"Alpha"});
+    QCOMPARE(f.items(QStringLiteral("ListBox2")), QStringList{"Alpha"});
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(2);
     f.click("Button6");
-    QCOMPARE(items(f, "ListBox3"), QStringList{"Beta"});
+    QCOMPARE(f.items(QStringLiteral("ListBox3")), QStringList{"Beta"});
     QVERIFY(f.select("ListBox3", "Beta"));
     f.click("Button4");
-    QCOMPARE(items(f, "ListBox3"), QStringList{});
+    QCOMPARE(f.items(QStringLiteral("ListBox3")), QStringList{});
     const QVariantHash beta = db.row("Beta");
 
     BoxAnswerer boxes({QMessageBox::Ok});
@@ -369,7 +360,7 @@ void TestServerWindow::readerMayNotChange()
 
     QCOMPARE(db.count(), 2);
     QCOMPARE(db.row("Beta"), beta);
-    QCOMPARE(items(f, "ListBox1"), (QStringList{"Alpha", "Beta"}));
+    QCOMPARE(f.items(QStringLiteral("ListBox1")), (QStringList{"Alpha", "Beta"}));
 }
 
 LUMIDEX_TEST_MAIN(TestServerWindow)

@@ -52,6 +52,15 @@ bool FormDriver::select(const QString &listBox, const QString &text)
     return false;
 }
 
+QStringList FormDriver::items(const QString &listBox) const
+{
+    auto *list = child<SortedListBox>(listBox);
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result.append(list->item(i));
+    return result;
+}
+
 void FormDriver::showEntry(const QString &name)
 {
     child<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentIndex(0);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QAction>
 #include <QWidget>
-#include <memory>
 
 class TForm1;
 
@@ -17,8 +17,7 @@ public:
     TForm1 *form() const { return m_form.get(); }
     QWidget *window() const;
 
-    template<typename T = QWidget>
-    T *child(const QString &name) const
+    template <typename T = QWidget> T *child(const QString &name) const
     {
         T *widget = window()->findChild<T *>(name);
         if (!widget)
@@ -36,6 +35,8 @@ public:
     // Selects the item with exactly this text in a list box; false when the
     // list has no such item.
     bool select(const QString &listBox, const QString &text);
+    // The items of a list box, in the order it shows them.
+    QStringList items(const QString &listBox) const;
     // Shows an entry the way a user does: the index page, the item, the
     // show button.
     void showEntry(const QString &name);
