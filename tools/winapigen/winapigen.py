@@ -390,7 +390,7 @@ PARAM_OVERRIDES = {
     ('DsDeregisterDnsHostRecords', 'DsaGuid'): _ANY, ('SHCoCreateInstance', 'pclsid'): _ANY,
     ('SHPropStgCreate', 'pclsid'): _ANY, ('SHOpenPropSheetW', 'pclsidDefault'): _ANY,
     # binary data, which a String would pass through the ANSI conversion
-    ('LZRead', 'lpBuffer'): _ANY, ('lwrite', 'lpBuffer'): _ANY, ('hwrite', 'lpBuffer'): _ANY,
+    ('LZRead', 'lpBuffer'): _ANY,
     ('_lwrite', 'lpBuffer'): _ANY, ('_hwrite', 'lpBuffer'): _ANY,
     ('Escape', 'pvIn'): _ANY, ('ExtEscape', 'lpInData'): _ANY, ('ExtEscape', 'lpOutData'): _ANY,
     ('DrawEscape', 'lpIn'): _ANY,
