@@ -2,6 +2,7 @@
 
 #include "namelistmodel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QPaintEvent>
@@ -207,18 +208,59 @@ void SortedListBox::setSelection(const QRect &rect, QItemSelectionModel::Selecti
     selectionModel()->select(QItemSelection(m_model->index(first), m_model->index(last)), flags);
 }
 
-QRegion SortedListBox::visualRegionForSelection(const QItemSelection &selection) const
+QRect SortedListBox::shownRowsRect(int first, int last) const
 {
     const auto [firstShown, lastShown] = rowsIn(0, viewport()->height());
+    first = std::max(first, firstShown);
+    last = std::min(last, lastShown);
+    if (first > last)
+        return {};
+    return {0, first * rowHeight() - verticalOffset(), viewport()->width(),
+            (last - first + 1) * rowHeight()};
+}
+
+QRegion SortedListBox::visualRegionForSelection(const QItemSelection &selection) const
+{
     QRegion region;
-    for (const QItemSelectionRange &range : selection) {
-        const int first = std::max(range.top(), firstShown);
-        const int last = std::min(range.bottom(), lastShown);
-        if (first <= last)
-            region += QRect(0, first * rowHeight() - verticalOffset(), viewport()->width(),
-                            (last - first + 1) * rowHeight());
-    }
+    for (const QItemSelectionRange &range : selection)
+        region += shownRowsRect(range.top(), range.bottom());
     return region;
+}
+
+bool SortedListBox::edit(const QModelIndex &, EditTrigger, QEvent *)
+{
+    // Items are never edited in place (nor checked). The base looks for an
+    // editor and builds a style option on every change of the current row
+    // only to find that.
+    return false;
+}
+
+void SortedListBox::selectionChanged(const QItemSelection &selected,
+                                     const QItemSelection &deselected)
+{
+    if (QAccessible::isActive()) {
+        // QListView tells assistive technology about the change as well.
+        QListView::selectionChanged(selected, deselected);
+        return;
+    }
+    // The base repaints the rows as one region; rows are rectangles here,
+    // repainted as such for less work.
+    if (!isVisible() || !updatesEnabled())
+        return;
+    for (const QItemSelection *changed : {&deselected, &selected}) {
+        for (const QItemSelectionRange &range : *changed)
+            viewport()->update(shownRowsRect(range.top(), range.bottom()));
+    }
+}
+
+void SortedListBox::verticalScrollbarValueChanged(int value)
+{
+    // The base maps the cursor into the viewport to find the row now under the
+    // mouse (hover, status tip) and asks the model for more rows at the
+    // bottom. The model holds every row, so only the first matters, and only
+    // with the mouse over the list.
+    if (viewport()->underMouse())
+        QListView::verticalScrollbarValueChanged(value);
 }
 
 void SortedListBox::paintEvent(QPaintEvent *event)
@@ -269,8 +311,10 @@ void SortedListBox::setItemIndex(int row)
         return;
     }
     const QModelIndex index = m_model->index(row);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    // Scrolled first: a jump repaints the whole viewport, and the repaints the
+    // selection asks for next find it already due.
     scrollTo(index);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void SortedListBox::setItems(const NameList &names)

@@ -53,10 +53,21 @@ protected:
     int verticalOffset() const override;
     QSize viewportSizeHint() const override;
 
+    // A move of the current row runs through these; QAbstractItemView's own
+    // versions do work this list never needs (see the definitions), and a
+    // type-ahead keystroke pays for all of it.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
+    void verticalScrollbarValueChanged(int value) override;
+
 private:
     int rowHeight() const;
     // The rows that the viewport's pixel rows top to bottom show, clamped.
     std::pair<int, int> rowsIn(int top, int bottom) const;
+    // Where rows first to last are on the viewport, clipped to it; empty if
+    // none of them is shown.
+    QRect shownRowsRect(int first, int last) const;
 
 private:
     NameListModel *m_model;
