@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QVarLengthArray>
+
 namespace {
 // Past this many the added names go into the buffer, once: finding a row
 // stays a short search.
@@ -119,7 +121,19 @@ int NameListModel::findPrefix(QStringView prefix) const
 {
     // The names that begin with the prefix, letter case aside, form one run
     // of the sorted list; find its first row.
-    const QByteArray text = prefix.toUtf8();
+    // An ASCII prefix, what is usually typed, is its own UTF-8: copied to the
+    // stack, a keystroke allocates nothing and skips the encoder.
+    const bool ascii =
+        std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.unicode() < 0x80; });
+    QVarLengthArray<char, 64> bytes;
+    if (ascii) {
+        for (const QChar c : prefix)
+            bytes.append(char(c.unicode()));
+    } else {
+        const QByteArray utf8 = prefix.toUtf8();
+        bytes.append(utf8.constData(), utf8.size());
+    }
+    const QByteArrayView text(bytes.constData(), bytes.size());
     int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
@@ -128,8 +142,6 @@ int NameListModel::findPrefix(QStringView prefix) const
         else
             hi = mid;
     }
-    const bool ascii =
-        std::all_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x80; });
     const auto matches = [&](int row) {
         if (row >= count())
             return false;
