@@ -223,7 +223,12 @@ NameList PostgresEngine::readNames(QSqlDatabase &db, const Statement &statement)
     }
 }
 
-Statement PostgresEngine::searchStatement(QSqlDatabase &, const SearchFilter &filter)
+NameList PostgresEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
+{
+    return readNames(db, searchStatement(filter));
+}
+
+Statement PostgresEngine::searchStatement(const SearchFilter &filter)
 {
     Statement result;
     QStringList conditions;

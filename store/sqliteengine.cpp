@@ -166,12 +166,7 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
 
 Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
 {
-    return searchStatement(db, filter, QStringLiteral("name"));
-}
-
-Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter,
-                                        const QString &column)
-{
+    const QString column = QStringLiteral("rowid");
     const KeywordSearch search(filter);
     if (!m_searchIndex)
         m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
@@ -243,7 +238,7 @@ QList<Statement> SqliteEngine::keyStatements(QSqlDatabase &db, const SearchFilte
 {
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty() || (!filter.library && !filter.category))
-        return {searchStatement(db, filter, rowid)};
+        return {searchStatement(db, filter)};
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
     // met with the keyword's own rows, each found the quickest way.
@@ -254,7 +249,7 @@ QList<Statement> SqliteEngine::keyStatements(QSqlDatabase &db, const SearchFilte
     count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
     if (firstNumber(count.run(db)) < limit)
         return {KeywordSearch(filter).statement(std::nullopt, rowid)};
-    return {searchStatement(db, {filter.keyword, std::nullopt, std::nullopt}, rowid),
+    return {searchStatement(db, {filter.keyword, std::nullopt, std::nullopt}),
             KeywordSearch(filterAlone).statement(std::nullopt, rowid)};
 }
 

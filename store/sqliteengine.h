@@ -27,10 +27,7 @@ public:
     void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
     NameList listAllNames(QSqlDatabase &db) override;
-    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
-    // The search statement, giving the named column of each row found.
-    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter, const QString &column);
     // The statements whose row keys, found in all of them, are the search's
     // result, in the order the search runs them.
     QList<Statement> keyStatements(QSqlDatabase &db, const SearchFilter &filter);
@@ -53,6 +50,9 @@ public:
 
 private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
+    // The search statement, giving the key of each row found; through the
+    // index where it narrows the rows enough.
+    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter);
 
     // The file the connection has open, told apart from another file that
     // took its name.

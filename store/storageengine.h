@@ -30,13 +30,8 @@ public:
     {
         return NameOrder::sorted(readNames(db, allNames()));
     }
-    // The statement that finds the names of the entries the filter asks for.
-    virtual Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) = 0;
     // The names of the entries the filter asks for.
-    virtual NameList searchNames(QSqlDatabase &db, const SearchFilter &filter)
-    {
-        return readNames(db, searchStatement(db, filter));
-    }
+    virtual NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) = 0;
 
     // The names of all entries, and of the bookmarked ones.
     virtual Statement allNames() const = 0;
