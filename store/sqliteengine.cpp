@@ -164,17 +164,22 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
     }
 }
 
+SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
+{
+    if (!m_searchIndex)
+        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
+    return *m_searchIndex;
+}
+
 Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
 {
     const QString column = QStringLiteral("rowid");
     const KeywordSearch search(filter);
-    if (!m_searchIndex)
-        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
-    const auto query = search.indexQuery(*m_searchIndex);
+    const SearchIndex::Kind index = searchIndex(db);
+    const auto query = search.indexQuery(index);
     if (!query)
         return search.statement(std::nullopt, column);
-    if (query->exact ||
-        indexNarrows(db, *query, KeywordSearch::terms(*m_searchIndex, filter.keyword)))
+    if (query->exact || indexNarrows(db, *query, KeywordSearch::terms(index, filter.keyword)))
         return search.statement(query, column);
     return search.statement(std::nullopt, column);
 }
@@ -207,10 +212,8 @@ NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
 
 NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter)
 {
-    if (!m_searchIndex)
-        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
     // The n-gram index first takes the rows changed since it was last asked.
-    if (*m_searchIndex == SearchIndex::Kind::Ngram &&
+    if (searchIndex(db) == SearchIndex::Kind::Ngram &&
         firstNumber(
             Statement{QStringLiteral("SELECT EXISTS (SELECT 1 FROM winfun_ngram_log)"), {}}.run(
                 db)))

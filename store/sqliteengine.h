@@ -64,10 +64,12 @@ private:
     };
     std::optional<FileIdentity> identityOfPath() const;
 
+    // The index the file holds, asked of it once per opening.
+    SearchIndex::Kind searchIndex(QSqlDatabase &db);
+
     QString m_path;
     std::optional<FileIdentity> m_opened;
     bool m_tokenizer = false;
     NameCatalogue m_catalogue;
-    // Asked of the file once per opening.
     std::optional<SearchIndex::Kind> m_searchIndex;
 };
