@@ -212,8 +212,6 @@ void PostgresEngine::open(ConnectionHandle &handle)
     }
 }
 
-void PostgresEngine::beforeStatement(QSqlDatabase &) {}
-
 NameList PostgresEngine::readNames(QSqlDatabase &db, const Statement &statement)
 {
     try {

@@ -38,7 +38,6 @@ public:
     // reached, the password was refused, the database or its table is
     // missing. The message never holds the password.
     void open(ConnectionHandle &handle) override;
-    void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
     Statement allNames() const override;

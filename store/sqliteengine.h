@@ -39,8 +39,6 @@ public:
     Statement setBookmark(const QVariant &key, const QString &name) const override;
     Statement clearBookmark(const QString &name) const override;
     QString sameValue(const QString &column, const QString &placeholder) const override;
-    QString versionColumn() const override { return {}; }
-    StoreError refine(const StoreError &error, bool) const override { return error; }
 
     // Creates a new database file with the schema of the function table and
     // the search index; fails when the file exists already. The connection
