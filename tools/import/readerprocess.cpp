@@ -1,6 +1,7 @@
 #include "readerprocess.h"
 
 #include "importerror.h"
+#include "mdbreader.h"
 #include "readerchild.h"
 
 #include <QElapsedTimer>
@@ -32,11 +33,6 @@ constexpr bool Sanitized = false;
 constexpr qint64 MiB = 1024 * 1024;
 // How often the process's memory is looked at while it works.
 constexpr int PollMs = 50;
-
-QString repairAdvice()
-{
-    return QStringLiteral("可先用 Access 的“压缩和修复数据库”修复该文件，再导入。");
-}
 
 } // namespace
 
@@ -226,7 +222,7 @@ void ReaderProcess::stop(const QString &why)
 {
     end();
     throw ImportError(QStringLiteral("源文件 %1 已损坏：%2，已停止读取。").arg(m_source, why) +
-                      repairAdvice());
+                      MdbReader::repairAdvice());
 }
 
 void ReaderProcess::ended()
@@ -240,16 +236,16 @@ void ReaderProcess::ended()
                 QStringLiteral("源文件 %1 已损坏：读取它用尽了 %2 秒的 CPU 时间，已停止读取。")
                     .arg(m_source)
                     .arg(m_limits.cpuSeconds) +
-                repairAdvice());
+                MdbReader::repairAdvice());
         throw ImportError(QStringLiteral("源文件 %1 已损坏：读取它的进程因信号 %2（%3）而终止。")
                               .arg(m_source)
                               .arg(signal)
                               .arg(QString::fromLocal8Bit(strsignal(signal))) +
-                          repairAdvice());
+                          MdbReader::repairAdvice());
     }
     // A sanitizer's report on libmdb ends it so, among others.
     throw ImportError(QStringLiteral("源文件 %1 可能已损坏：读取它的进程意外结束（退出码 %2）。")
                           .arg(m_source)
                           .arg(m_process.exitCode()) +
-                      repairAdvice());
+                      MdbReader::repairAdvice());
 }
