@@ -85,11 +85,7 @@ ReaderProcess::ReaderProcess(const QString &program, const QString &source,
         throw ImportError(QStringLiteral("无法启动读取源文件 %1 的进程 %2：%3")
                               .arg(source, program, m_process.errorString()));
     try {
-        const ReaderMessage opened = next();
-        if (opened.kind == ReaderMessage::Kind::Failed)
-            throw ImportError(opened.text);
-        if (opened.kind != ReaderMessage::Kind::Opened)
-            stop(QStringLiteral("读取进程的回答不合顺序"));
+        const ReaderMessage opened = expect(ReaderMessage::Kind::Opened);
         m_format = opened.text;
         m_tables = opened.texts;
     } catch (const ImportError &) {
@@ -132,11 +128,7 @@ void ReaderProcess::openTable(const QString &name)
             throw ImportError(message.text);
     }
     send(ReaderMessage(ReaderMessage::Kind::OpenTable, name));
-    const ReaderMessage columns = next();
-    if (columns.kind == ReaderMessage::Kind::Failed)
-        throw ImportError(columns.text);
-    if (columns.kind != ReaderMessage::Kind::Columns)
-        stop(QStringLiteral("读取进程的回答不合顺序"));
+    const ReaderMessage columns = expect(ReaderMessage::Kind::Columns);
     m_columns = columns.texts;
     m_rowCount = columns.count;
     m_reading = true;
@@ -165,6 +157,16 @@ bool ReaderProcess::readRow(QVariantHash &row)
         break;
     }
     stop(QStringLiteral("读取进程的回答不合顺序"));
+}
+
+ReaderMessage ReaderProcess::expect(ReaderMessage::Kind kind)
+{
+    const ReaderMessage message = next();
+    if (message.kind == ReaderMessage::Kind::Failed)
+        throw ImportError(message.text);
+    if (message.kind != kind)
+        stop(QStringLiteral("读取进程的回答不合顺序"));
+    return message;
 }
 
 ReaderMessage ReaderProcess::next()
