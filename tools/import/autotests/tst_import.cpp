@@ -6,7 +6,6 @@
 // whole way through the command.
 
 #include "damagedaccessfile.h"
-#include "entryimporter.h"
 #include "importerror.h"
 #include "importjob.h"
 #include "jet4editor.h"
