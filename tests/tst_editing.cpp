@@ -100,15 +100,6 @@ QStringList detail(const FormDriver &f)
             f.child<QPlainTextEdit>("Memo3")->toPlainText()};
 }
 
-QStringList listItems(const FormDriver &f, const char *name)
-{
-    auto *list = f.child<SortedListBox>(name);
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i));
-    return items;
-}
-
 // Writes an earlier message to the status line, so that keeping it shows.
 void setStatus(const FormDriver &f, const QString &text)
 {
@@ -554,7 +545,7 @@ void TestEditing::saveNewEntry()
     QCOMPARE(db.row(trimmed).value("recode").toString(), crlf(example + QStringLiteral("改")));
 
     // Listed in its sorted place and found by its first letters.
-    QCOMPARE(listItems(f, "ListBox1"), index);
+    QCOMPARE(f.items("ListBox1"), index);
     auto *list = f.child<SortedListBox>("ListBox1");
     list->setItemIndex(-1);
     QTest::keyClicks(f.child("Edit1"), trimmed.left(2));
@@ -585,7 +576,7 @@ void TestEditing::cancelNewEntry()
     QCOMPARE(detail(f), expected);
     QCOMPARE(f.status(), QStringLiteral("处于添加函数状态"));
     QCOMPARE(db.count(), 5);
-    QCOMPARE(listItems(f, "ListBox1").size(), 5);
+    QCOMPARE(f.items("ListBox1").size(), 5);
 
     // The name is gone, so a modification has nothing to check against.
     f.click("Button8");
@@ -848,7 +839,7 @@ void TestEditing::storeFails()
                     QStringLiteral("refused by the test"));
     const QString status = f.status();
     const QStringList typed = detail(f);
-    const QStringList index = listItems(f, "ListBox1");
+    const QStringList index = f.items("ListBox1");
     const QVariantHash stored = db.row("Beep");
 
     BoxAnswerer boxes({QMessageBox::Ok});
@@ -861,7 +852,7 @@ void TestEditing::storeFails()
              qPrintable(boxes.last().text));
     QCOMPARE(f.status(), status);
     QCOMPARE(detail(f), typed);
-    QCOMPARE(listItems(f, "ListBox1"), index);
+    QCOMPARE(f.items("ListBox1"), index);
     QCOMPARE(db.count(), 5);
     QCOMPARE(db.row("Beep"), stored);
     // A failed save keeps add mode, so that the entry can be saved again.
@@ -876,7 +867,7 @@ void TestEditing::storeFails()
     if (adding) {
         QCOMPARE(db.count(), 6);
         QCOMPARE(db.row("NewFunc").value("explain").toString(), QStringLiteral("新的说明"));
-        QCOMPARE(listItems(f, "ListBox1").count(QStringLiteral("NewFunc")), 1);
+        QCOMPARE(f.items("ListBox1").count(QStringLiteral("NewFunc")), 1);
     } else {
         QCOMPARE(db.count(), 5);
         QCOMPARE(db.row("Beep").value("explain").toString(), QStringLiteral("说明 Beep 改"));
