@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 class TestBrowsing : public QObject
@@ -29,6 +30,7 @@ private slots:
     void typeAhead();
     void indexShowNeedsSelection();
     void listKeysAndClicks();
+    void listShowsSelection();
     void search();
     void searchByEnter();
     void searchWithFiltersUnselected();
@@ -267,6 +269,70 @@ void TestBrowsing::listKeysAndClicks()
     QTest::keyClicks(f.child("Edit1"), "name150");
     QCOMPARE(selected(), QStringLiteral("Name150"));
     QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(150, 0))));
+}
+
+void TestBrowsing::listShowsSelection()
+{
+    QList<QVariantHash> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.append(
+            TestDatabase::entry(QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0'))));
+    TestDatabase db(entries);
+    FormDriver f(db.directory());
+    auto *list = f.child<SortedListBox>("ListBox1");
+    // Whether the window on the screen shows the row highlighted, right of
+    // its text: what was painted, not what a fresh rendering would give. The
+    // style shades the highlight a little; nearer to it than to the base.
+    const auto highlighted = [list](int row) {
+        QApplication::processEvents();
+        QWidget *window = list->window();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        const QPoint spot =
+            list->viewport()->mapTo(window, QPoint(rect.right() - 8, rect.center().y()));
+        const QColor shown =
+            window->screen()->grabWindow(window->winId()).toImage().pixelColor(spot);
+        const auto distance = [shown](const QColor &c) {
+            return std::abs(shown.red() - c.red()) + std::abs(shown.green() - c.green()) +
+                   std::abs(shown.blue() - c.blue());
+        };
+        return distance(list->palette().color(QPalette::Highlight)) <
+               distance(list->palette().color(QPalette::Base));
+    };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(2, 0)).center());
+    QVERIFY(highlighted(2));
+    // A move within the shown rows repaints the row left and the row reached.
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(!highlighted(2));
+    QVERIFY(highlighted(3));
+    // A control-click takes the selection off the row, which stays current:
+    // only the repaint of the selection shows it.
+    const QPoint third = list->visualRect(list->model()->index(3, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, third);
+    QCOMPARE(list->itemIndex(), -1);
+    QVERIFY(!highlighted(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third);
+    QVERIFY(highlighted(3));
+
+    // Down from the last row shown scrolls by one row: the rows shown move
+    // up, the row left is repainted in its new place.
+    const int lastShown = list->indexAt(QPoint(0, list->viewport()->height() - 1)).row();
+    QVERIFY(lastShown > 3);
+    for (int row = 3; row < lastShown + 1; ++row)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->itemIndex(), lastShown + 1);
+    QVERIFY(highlighted(lastShown + 1));
+    QVERIFY(!highlighted(lastShown));
+    QVERIFY(!highlighted(3));
+
+    // Type-ahead far down the list: the rows reached are painted anew.
+    f.child("Edit1")->setFocus();
+    QTest::keyClicks(f.child("Edit1"), "name150");
+    QCOMPARE(list->itemIndex(), 150);
+    QVERIFY(!highlighted(149));
+    QVERIFY(!highlighted(151));
+    QVERIFY(highlighted(150));
 }
 
 void TestBrowsing::search()
