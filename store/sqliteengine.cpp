@@ -164,20 +164,22 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
     }
 }
 
-Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
+SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
 {
-    return searchStatement(db, filter, QStringLiteral("name"));
+    if (!m_searchIndex)
+        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
+    return *m_searchIndex;
 }
 
-Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter,
-                                        const QString &column)
+Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
 {
+    const QString column = QStringLiteral("rowid");
     const KeywordSearch search(filter);
-    const SearchIndex::Kind kind = searchIndex(db);
-    const auto query = search.indexQuery(kind);
+    const SearchIndex::Kind index = searchIndex(db);
+    const auto query = search.indexQuery(index);
     if (!query)
         return search.statement(std::nullopt, column);
-    if (query->exact || indexNarrows(db, *query, KeywordSearch::terms(kind, filter.keyword)))
+    if (query->exact || indexNarrows(db, *query, KeywordSearch::terms(index, filter.keyword)))
         return search.statement(query, column);
     return search.statement(std::nullopt, column);
 }
@@ -206,13 +208,6 @@ NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
         exec(db, QStringLiteral("RELEASE search"));
         throw;
     }
-}
-
-SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
-{
-    if (!m_searchIndex)
-        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
-    return *m_searchIndex;
 }
 
 NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter)
@@ -282,13 +277,13 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
 {
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty())
-        return {{searchStatement(db, filter, rowid)}, std::nullopt};
+        return {{searchStatement(db, filter)}, std::nullopt};
     const SearchFilter keywordAlone{filter.keyword, std::nullopt, std::nullopt};
     const SearchFilter filterAlone{QString(), filter.library, filter.category};
     if (!filter.library && !filter.category) {
         if (const auto absent = fewerAbsent(db, keywordAlone))
             return {{}, KeywordSearch::indexKeys(*absent)};
-        return {{searchStatement(db, filter, rowid)}, std::nullopt};
+        return {{searchStatement(db, filter)}, std::nullopt};
     }
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
@@ -302,7 +297,7 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     const Statement filterRows = KeywordSearch(filterAlone).statement(std::nullopt, rowid);
     if (const auto absent = fewerAbsent(db, keywordAlone))
         return {{filterRows}, KeywordSearch::indexKeys(*absent)};
-    return {{searchStatement(db, keywordAlone, rowid), filterRows}, std::nullopt};
+    return {{searchStatement(db, keywordAlone), filterRows}, std::nullopt};
 }
 
 Statement SqliteEngine::allNames() const
