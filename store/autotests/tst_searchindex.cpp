@@ -431,14 +431,18 @@ void TestSearchIndex::otherProgramWrites()
           "DELETE FROM winfun WHERE id=7", "UPDATE winfun SET id=1000 WHERE id=8",
           "INSERT OR REPLACE INTO winfun (id, name, \"explain\") VALUES (9, 'Replaced', 'zq')",
           "UPDATE OR REPLACE winfun SET id=11 WHERE id=10",
-          "INSERT INTO winfun (id, name, others) VALUES (7, 'Again', 'zq 又')"})
+          "INSERT INTO winfun (id, name, others) VALUES (7, 'Again', 'zq 又')",
+          // Keys far from the others: the list of all names keeps them apart.
+          "INSERT INTO winfun (id, name, \"explain\") VALUES (5000000000, 'Far', 'zq')",
+          "INSERT INTO winfun (id, name, \"explain\") VALUES (6000000000, 'Farn', 'zq')",
+          "INSERT INTO winfun (id, name, \"explain\") VALUES (-5, 'Negative', 'zq')"})
         db.exec(sql);
     // Bookmarks and columns that are not searched note nothing.
     db.exec("UPDATE winfun SET sign=1, \"declare\"='zq' WHERE id=12");
-    QCOMPARE(db.rows("SELECT seq FROM winfun_index_log").size(), 12);
+    QCOMPARE(db.rows("SELECT seq FROM winfun_index_log").size(), 15);
 
     for (const QString keyword :
-         {"zq", "z", "窗口", "中", "又", "zq ", "ours", "changed", "n", "e", "E"})
+         {"zq", "z", "窗口", "中", "又", "zq ", "ours", "changed", "n", "e", "E", "far", "a"})
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
     compareMany(db, store, 300);
     QVERIFY(db.rows("SELECT seq FROM winfun_index_log").isEmpty());
