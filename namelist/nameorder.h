@@ -2,6 +2,8 @@
 
 #include "namelist.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,14 +20,21 @@ struct NameOrder
     {
         const qsizetype n = std::min(a.size(), b.size());
         qsizetype i = 0;
-        // Eight bytes at a time over the beginning both share, as long as
-        // it is ASCII: names next to each other in a list share much.
+        // Eight bytes at a time as long as they are ASCII, letter case folded
+        // in the word: names next to each other in a list share much.
         for (; i + 8 <= n; i += 8) {
-            quint64 x, y;
-            std::memcpy(&x, a.data() + i, 8);
-            std::memcpy(&y, b.data() + i, 8);
-            if (x != y || ((x | y) & 0x8080808080808080ull))
+            const quint64 x = qFromLittleEndian<quint64>(a.data() + i);
+            const quint64 y = qFromLittleEndian<quint64>(b.data() + i);
+            if ((x | y) & 0x8080808080808080ull)
                 break;
+            if (x == y)
+                continue;
+            const quint64 fx = foldAscii(x), fy = foldAscii(y);
+            if (fx != fy) {
+                // The first byte that differs is the lowest.
+                const int shift = __builtin_ctzll(fx ^ fy) & ~7;
+                return ((fx >> shift) & 0xff) < ((fy >> shift) & 0xff) ? -1 : 1;
+            }
         }
         for (; i < n; ++i) {
             uchar x = uchar(a[i]), y = uchar(b[i]);
@@ -53,6 +62,17 @@ struct NameOrder
                 return x < y ? -1 : 1;
         }
         return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    }
+
+    // Eight ASCII bytes with the capital letters made small.
+    static quint64 foldAscii(quint64 word)
+    {
+        constexpr quint64 ones = 0x0101010101010101ull;
+        // The top bit of a byte is set from 'A' on, and from past 'Z' on.
+        const quint64 fromA = word + ones * (0x80 - 'A');
+        const quint64 pastZ = word + ones * (0x7f - 'Z');
+        const quint64 capitals = fromA & ~pastZ & (ones * 0x80);
+        return word | (capitals >> 2);
     }
 
     // The code point at *i, which moves past it; above U+FFFF for anything
