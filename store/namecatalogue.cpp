@@ -25,11 +25,12 @@ void NameCatalogue::read(QSqlDatabase &db)
     qint64 expected = largestKey.next() ? largestKey.value(0).toLongLong() : 0;
     if (expected < 0 || expected > 10'000'000)
         expected = 0;
-    // In the order of the index on name, which is nearly the list's.
+    // In NOCASE order, the index's, which is nearly the list's.
     const NameList read = NameReader(db).read(
-        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name"), {}}, &keys, expected);
+        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name COLLATE NOCASE"), {}}, &keys,
+        expected);
     std::vector<quint32> order;
-    m_names = NameOrder::sorted(read, &order);
+    m_names = NameOrder::sorted(read, &order, true);
 
     // Keys far beyond the number of entries (another program's choice) are
     // looked up one by one instead of sizing the table after them.
