@@ -33,8 +33,6 @@ void CommandLine::addArgument(const QString &name, const QString &description, A
     QString syntax = name;
     if (arity == Arity::Optional)
         syntax = QLatin1Char('[') + name + QLatin1Char(']');
-    else if (arity == Arity::Repeated)
-        syntax = name + QStringLiteral("...");
     else if (arity == Arity::ZeroOrMore)
         syntax = QLatin1Char('[') + name + QStringLiteral("...]");
     m_parser.addPositionalArgument(name, description, syntax);
@@ -60,11 +58,9 @@ std::optional<int> CommandLine::process()
     const QStringList given = m_parser.positionalArguments();
     qsizetype taken = 0;
     for (const Argument &argument : m_arguments) {
-        const bool repeated =
-            argument.arity == Arity::Repeated || argument.arity == Arity::ZeroOrMore;
         if (taken < given.size())
-            taken = repeated ? given.size() : taken + 1;
-        else if (argument.arity != Arity::Optional && argument.arity != Arity::ZeroOrMore)
+            taken = argument.arity == Arity::ZeroOrMore ? given.size() : taken + 1;
+        else if (argument.arity == Arity::Required)
             return fail(QStringLiteral("缺少参数 %1。").arg(argument.name));
     }
     if (taken < given.size())

@@ -16,16 +16,14 @@ public:
     {
         Required,
         Optional,
-        Repeated,  // one or more
         ZeroOrMore // for a program that checks their number itself
     };
 
     // description: the text that --help shows below the usage line.
     explicit CommandLine(const QString &description);
 
-    QCommandLineParser &parser() { return m_parser; }
     void addOption(const QCommandLineOption &option) { m_parser.addOption(option); }
-    // Arguments are taken in the order they are added; a repeated one comes last.
+    // Arguments are taken in the order they are added; a ZeroOrMore one comes last.
     void addArgument(const QString &name, const QString &description,
                      Arity arity = Arity::Required);
 

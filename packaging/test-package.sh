@@ -69,9 +69,7 @@ for program in lumidex lumidex-builddb lumidex-copydb lumidex-import; do
     if readelf -d "$root/usr/bin/$program" | grep -q -E 'RPATH|RUNPATH'; then
         fail "$program keeps a library path of the build"
     fi
-done
-for page in lumidex lumidex-builddb lumidex-copydb lumidex-import; do
-    gzip -t "$root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz"
+    gzip -t "$root/usr/share/man/man1/$program.1.gz" || fail "$program.1.gz"
 done
 
 # Run from the scratch root as an installed program, with a home of its own.

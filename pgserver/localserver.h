@@ -35,7 +35,6 @@ public:
     void stop();
     bool isRunning() const;
 
-    QString folder() const { return m_folder; }
     // What a client gives as the host: the socket's folder.
     QString host() const { return m_folder; }
     int port() const { return Port; }

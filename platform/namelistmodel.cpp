@@ -78,11 +78,13 @@ int NameListModel::addName(const QString &name)
     return row;
 }
 
-void NameListModel::fold()
+void NameListModel::fold(int leftOut)
 {
     NameList all;
-    for (int row = 0; row < count(); ++row)
-        all.appendUtf8(utf8(row));
+    for (int row = 0; row < count(); ++row) {
+        if (row != leftOut)
+            all.appendUtf8(utf8(row));
+    }
     all.squeeze();
     all.setSorted(true);
     m_names = all;
@@ -96,14 +98,7 @@ void NameListModel::removeName(int row)
     beginRemoveRows(QModelIndex(), row, row);
     // Only the bookmark list removes names, and it is short: the list is
     // written anew without the name.
-    NameList rest;
-    for (int r = 0; r < count(); ++r) {
-        if (r != row)
-            rest.appendUtf8(utf8(r));
-    }
-    rest.setSorted(true);
-    m_names = rest;
-    m_added.clear();
+    fold(row);
     endRemoveRows();
 }
 

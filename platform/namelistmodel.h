@@ -41,8 +41,9 @@ private:
         QByteArray name;
     };
     QByteArrayView utf8(int row) const;
-    // Makes the added names part of the buffer.
-    void fold();
+    // Makes the added names part of the buffer; the name at row leftOut,
+    // if any, is left out.
+    void fold(int leftOut = -1);
 
     NameList m_names;
     QList<Added> m_added; // by row

@@ -32,25 +32,8 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-as_root=()
-if [ "$(id -u)" != 0 ]; then
-    if command -v sudo >/dev/null &&
-        { sudo -n true 2>/dev/null || id -nG | tr ' ' '\n' | grep -qx sudo; }; then
-        as_root=(sudo)
-    else
-        cat >&2 <<MESSAGE
-Lumidex needs these Debian packages, and only root can install them:
-
-    ${missing[*]}
-
-This user is neither root nor able to use sudo. Install them as root (su asks
-for root's password), then run this command again:
-
-    su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'
-MESSAGE
-        exit 1
-    fi
-fi
+source "$(dirname "$0")/as-root.sh"
+as_root_or_stop "${missing[*]}" "apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 echo "Installing ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 # What the build and the tests need is named above; recommended packages

@@ -8,22 +8,22 @@ set -euo pipefail
 if dpkg-query -W -f='${Status}' postgresql-15 2>/dev/null | grep -q "install ok installed"; then
     exit 0
 fi
-SUDO=""
-[ "$(id -u)" = 0 ] || SUDO=sudo
+source "$(dirname "$0")/as-root.sh"
+as_root_or_stop postgresql-15 "bash $(realpath "$0")"
 
-$SUDO mkdir -p /etc/postgresql-common/createcluster.d
+"${as_root[@]}" mkdir -p /etc/postgresql-common/createcluster.d
 echo "create_main_cluster = false" |
-    $SUDO tee /etc/postgresql-common/createcluster.d/lumidex-no-main-cluster.conf >/dev/null
+    "${as_root[@]}" tee /etc/postgresql-common/createcluster.d/lumidex-no-main-cluster.conf >/dev/null
 
 policy=/usr/sbin/policy-rc.d
 own_policy=false
 if [ ! -e "$policy" ]; then
     printf '#!/bin/sh\n# Written by Lumidex'"'"'s install-postgresql.sh while it runs.\nexit 101\n' |
-        $SUDO tee "$policy" >/dev/null
-    $SUDO chmod 755 "$policy"
+        "${as_root[@]}" tee "$policy" >/dev/null
+    "${as_root[@]}" chmod 755 "$policy"
     own_policy=true
 fi
-trap 'if $own_policy; then $SUDO rm -f "$policy"; fi' EXIT
+trap 'if $own_policy; then "${as_root[@]}" rm -f "$policy"; fi' EXIT
 
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends postgresql-15
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends postgresql-15

@@ -40,29 +40,11 @@ QString rawText(const QPlainTextEdit *memo)
     return memo->document()->toRawText();
 }
 
-} // namespace
-
-void MemoContent::show(QPlainTextEdit *memo, const QString &text)
+// A memo's text, lines joined with CR LF, every other character as the memo
+// holds it. The memo's line breaks: between paragraphs, and the line
+// separators within one (Shift+Enter).
+QString withStoredLines(const QString &rawText)
 {
-    memo->setPlainText(text);
-    m_stored = text;
-    m_shown = rawText(memo);
-    m_known = true;
-    m_aligned = m_shown == expectedShown(text);
-}
-
-void MemoContent::clear(QPlainTextEdit *memo)
-{
-    memo->clear();
-    m_known = m_aligned = false;
-    m_stored.clear();
-    m_shown.clear();
-}
-
-QString MemoContent::withStoredLines(const QString &rawText)
-{
-    // The memo's line breaks: between paragraphs, and the line separators
-    // within one (Shift+Enter).
     QString text;
     text.reserve(rawText.size());
     for (const QChar c : rawText) {
@@ -72,6 +54,24 @@ QString MemoContent::withStoredLines(const QString &rawText)
             text += c;
     }
     return text;
+}
+
+} // namespace
+
+void MemoContent::show(QPlainTextEdit *memo, const QString &text)
+{
+    memo->setPlainText(text);
+    m_stored = text;
+    m_shown = rawText(memo);
+    m_aligned = m_shown == expectedShown(text);
+}
+
+void MemoContent::clear(QPlainTextEdit *memo)
+{
+    memo->clear();
+    m_aligned = false;
+    m_stored.clear();
+    m_shown.clear();
 }
 
 qsizetype MemoContent::storedPosition(qsizetype shownPosition) const
@@ -87,9 +87,11 @@ qsizetype MemoContent::storedPosition(qsizetype shownPosition) const
 QString MemoContent::stored(const QPlainTextEdit *memo) const
 {
     const QString now = rawText(memo);
-    if (m_known && now == m_shown)
+    // Before the memo is first given a text, and after it is emptied, the
+    // stored text and what was shown are both empty.
+    if (now == m_shown)
         return m_stored;
-    if (!m_known || !m_aligned)
+    if (!m_aligned)
         return withStoredLines(now);
     // The user's edit lies between the longest common start and end of
     // what was shown and what is there now.

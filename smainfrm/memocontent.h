@@ -23,15 +23,10 @@ public:
     // The memo's whole text as it is to be stored.
     QString stored(const QPlainTextEdit *memo) const;
 
-    // A memo's text, lines joined with CR LF, every other character as the
-    // memo holds it.
-    static QString withStoredLines(const QString &rawText);
-
 private:
     // Where the shown character at that position starts in the stored text.
     qsizetype storedPosition(qsizetype shownPosition) const;
 
-    bool m_known = false;   // m_stored is what the memo was given
     bool m_aligned = false; // each shown character is known to stand for its stored ones
     QString m_stored;
     QString m_shown; // the memo's raw text right after it was given m_stored

@@ -124,13 +124,14 @@ void TForm1::Button8Click()
 
 bool TForm1::ValidateEntry()
 {
+    const bool adding = inAddMode();
     const QString name = Text::trimmed(m_ui->Edit4->text());
     if (name.isEmpty()) {
         MessageDialogs::information(this, QStringLiteral("\n系统提示:函数名为空，函数名是必填项"));
         return false;
     }
 
-    if (!m_ui->Edit4->isReadOnly() && name.size() > MaxNewNameLength) {
+    if (adding && name.size() > MaxNewNameLength) {
         MessageDialogs::information(
             this, QStringLiteral("\n系统提示:函数名过长（%1 个字符），函数名最多 %2 个字符")
                       .arg(name.size())
@@ -152,12 +153,12 @@ bool TForm1::ValidateEntry()
     // In browse mode the lookup makes the shown entry the current entry, the
     // one the modification writes into.
     const bool found = m_store->OpenEntryByName(name).has_value();
-    if (!m_ui->Edit4->isReadOnly() && found) {
+    if (adding && found) {
         MessageDialogs::information(this, DuplicateName);
         return false;
     }
     // There is no entry to write into, and a modification must not create one.
-    if (m_ui->Edit4->isReadOnly() && !found) {
+    if (!adding && !found) {
         setStatus(QStringLiteral("当前函数不存在，未修改"));
         return false;
     }

@@ -1,10 +1,8 @@
 #include "postgrescopy.h"
 
+#include "postgreshandle.h"
 #include "statement.h"
 #include "storeerror.h"
-
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <libpq-fe.h>
 
@@ -53,13 +51,8 @@ QString quoted(const QString &identifier)
 } // namespace
 
 PostgresCopy::PostgresCopy(QSqlDatabase &db, const QString &table, const QStringList &columns)
+    : m_conn(postgresHandle(db))
 {
-    const QVariant handle = db.driver()->handle();
-    // Qt names the type by its struct or by libpq's typedef.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        throw StoreError(QStringLiteral("数据库连接不是 PostgreSQL 连接"));
-    m_conn = *static_cast<pg_conn *const *>(handle.constData());
     QStringList names;
     for (const QString &column : columns)
         names.append(quoted(column));

@@ -212,8 +212,6 @@ void PostgresEngine::open(ConnectionHandle &handle)
     }
 }
 
-void PostgresEngine::beforeStatement(QSqlDatabase &) {}
-
 NameList PostgresEngine::readNames(QSqlDatabase &db, const Statement &statement)
 {
     try {
@@ -223,7 +221,12 @@ NameList PostgresEngine::readNames(QSqlDatabase &db, const Statement &statement)
     }
 }
 
-Statement PostgresEngine::searchStatement(QSqlDatabase &, const SearchFilter &filter)
+NameList PostgresEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
+{
+    return readNames(db, searchStatement(filter));
+}
+
+Statement PostgresEngine::searchStatement(const SearchFilter &filter)
 {
     Statement result;
     QStringList conditions;

@@ -38,9 +38,8 @@ public:
     // reached, the password was refused, the database or its table is
     // missing. The message never holds the password.
     void open(ConnectionHandle &handle) override;
-    void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
-    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
+    NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
     Statement allNames() const override;
     Statement bookmarkedNames() const override;
     Statement entriesNamed(const QString &name) const override;
@@ -75,5 +74,8 @@ public:
     static QString folded(const QString &text);
 
 private:
+    // The statement that finds the names of the entries the filter asks for.
+    static Statement searchStatement(const SearchFilter &filter);
+
     DatabaseSettings m_settings;
 };

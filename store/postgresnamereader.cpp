@@ -1,10 +1,8 @@
 #include "postgresnamereader.h"
 
+#include "postgreshandle.h"
 #include "statement.h"
 #include "storeerror.h"
-
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <libpq-fe.h>
 
@@ -50,15 +48,9 @@ bool isAscii(const char *bytes, int length)
 
 } // namespace
 
-PostgresNameReader::PostgresNameReader(QSqlDatabase &db)
+PostgresNameReader::PostgresNameReader(QSqlDatabase &db) : m_conn(postgresHandle(db))
 {
-    const QVariant handle = db.driver()->handle();
-    // Qt names the type by its struct or by libpq's typedef.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        throw StoreError(QStringLiteral("数据库连接不是 PostgreSQL 连接"));
-    m_conn = *static_cast<pg_conn *const *>(handle.constData());
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+    if (PQstatus(m_conn) != CONNECTION_OK)
         throw StoreError(QStringLiteral("数据库连接未打开"));
 }
 

@@ -164,22 +164,22 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
     }
 }
 
-Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
+SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
 {
-    return searchStatement(db, filter, QStringLiteral("name"));
-}
-
-Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter,
-                                        const QString &column)
-{
-    const KeywordSearch search(filter);
     if (!m_searchIndex)
         m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
-    const auto query = search.indexQuery(*m_searchIndex);
+    return *m_searchIndex;
+}
+
+Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
+{
+    const QString column = QStringLiteral("rowid");
+    const KeywordSearch search(filter);
+    const SearchIndex::Kind index = searchIndex(db);
+    const auto query = search.indexQuery(index);
     if (!query)
         return search.statement(std::nullopt, column);
-    if (query->exact ||
-        indexNarrows(db, *query, KeywordSearch::terms(*m_searchIndex, filter.keyword)))
+    if (query->exact || indexNarrows(db, *query, KeywordSearch::terms(index, filter.keyword)))
         return search.statement(query, column);
     return search.statement(std::nullopt, column);
 }
@@ -212,10 +212,8 @@ NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
 
 NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter)
 {
-    if (!m_searchIndex)
-        m_searchIndex = m_tokenizer ? SearchIndex::find(db) : SearchIndex::Kind::None;
     // The n-gram index first takes the rows changed since it was last asked.
-    if (*m_searchIndex == SearchIndex::Kind::Ngram &&
+    if (searchIndex(db) == SearchIndex::Kind::Ngram &&
         firstNumber(
             Statement{QStringLiteral("SELECT EXISTS (SELECT 1 FROM winfun_ngram_log)"), {}}.run(
                 db)))
@@ -243,7 +241,7 @@ QList<Statement> SqliteEngine::keyStatements(QSqlDatabase &db, const SearchFilte
 {
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty() || (!filter.library && !filter.category))
-        return {searchStatement(db, filter, rowid)};
+        return {searchStatement(db, filter)};
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
     // met with the keyword's own rows, each found the quickest way.
@@ -254,7 +252,7 @@ QList<Statement> SqliteEngine::keyStatements(QSqlDatabase &db, const SearchFilte
     count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
     if (firstNumber(count.run(db)) < limit)
         return {KeywordSearch(filter).statement(std::nullopt, rowid)};
-    return {searchStatement(db, {filter.keyword, std::nullopt, std::nullopt}, rowid),
+    return {searchStatement(db, {filter.keyword, std::nullopt, std::nullopt}),
             KeywordSearch(filterAlone).statement(std::nullopt, rowid)};
 }
 

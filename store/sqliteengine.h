@@ -27,10 +27,7 @@ public:
     void beforeStatement(QSqlDatabase &db) override;
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
     NameList listAllNames(QSqlDatabase &db) override;
-    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
-    // The search statement, giving the named column of each row found.
-    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter, const QString &column);
     // The statements whose row keys, found in all of them, are the search's
     // result, in the order the search runs them.
     QList<Statement> keyStatements(QSqlDatabase &db, const SearchFilter &filter);
@@ -42,8 +39,6 @@ public:
     Statement setBookmark(const QVariant &key, const QString &name) const override;
     Statement clearBookmark(const QString &name) const override;
     QString sameValue(const QString &column, const QString &placeholder) const override;
-    QString versionColumn() const override { return {}; }
-    StoreError refine(const StoreError &error, bool) const override { return error; }
 
     // Creates a new database file with the schema of the function table and
     // the search index; fails when the file exists already. The connection
@@ -53,6 +48,9 @@ public:
 
 private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
+    // The search statement, giving the key of each row found; through the
+    // index where it narrows the rows enough.
+    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter);
 
     // The file the connection has open, told apart from another file that
     // took its name.
@@ -64,10 +62,12 @@ private:
     };
     std::optional<FileIdentity> identityOfPath() const;
 
+    // The index the file holds, asked of it once per opening.
+    SearchIndex::Kind searchIndex(QSqlDatabase &db);
+
     QString m_path;
     std::optional<FileIdentity> m_opened;
     bool m_tokenizer = false;
     NameCatalogue m_catalogue;
-    // Asked of the file once per opening.
     std::optional<SearchIndex::Kind> m_searchIndex;
 };

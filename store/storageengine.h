@@ -20,8 +20,9 @@ public:
     // Opens the existing database through the handle; never creates one.
     // Throws StoreError.
     virtual void open(ConnectionHandle &handle) = 0;
-    // Runs on the open connection before each statement of the store.
-    virtual void beforeStatement(QSqlDatabase &db) = 0;
+    // Runs on the open connection before each statement of the store;
+    // nothing unless the engine says otherwise.
+    virtual void beforeStatement(QSqlDatabase &) {}
     // The first column of each row of the statement, as text (empty for a
     // null).
     virtual NameList readNames(QSqlDatabase &db, const Statement &statement) = 0;
@@ -30,13 +31,8 @@ public:
     {
         return NameOrder::sorted(readNames(db, allNames()));
     }
-    // The statement that finds the names of the entries the filter asks for.
-    virtual Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter) = 0;
     // The names of the entries the filter asks for.
-    virtual NameList searchNames(QSqlDatabase &db, const SearchFilter &filter)
-    {
-        return readNames(db, searchStatement(db, filter));
-    }
+    virtual NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) = 0;
 
     // The names of all entries, and of the bookmarked ones.
     virtual Statement allNames() const = 0;
@@ -60,8 +56,9 @@ public:
     virtual QString sameValue(const QString &column, const QString &placeholder) const = 0;
     // The column that counts the changes of a row; empty when the engine
     // keeps none.
-    virtual QString versionColumn() const = 0;
+    virtual QString versionColumn() const { return {}; }
     // The store's error for a statement that failed, reading or writing:
     // refusals the user is to be told about plainly get their kind and words.
-    virtual StoreError refine(const StoreError &error, bool writing) const = 0;
+    // The engine's error as it is unless the engine says otherwise.
+    virtual StoreError refine(const StoreError &error, bool /*writing*/) const { return error; }
 };

@@ -31,28 +31,6 @@ const QString Duplicate = QStringLiteral("\n系统提示:函数名重复，函�
 const QString ConfirmAdd = QStringLiteral("是否真要添加刚才所写的函数？");
 const QString ConfirmModify = QStringLiteral("是否真要更新当前函数的内容？");
 
-// Types text at the end of a control key by key; a line feed is the Enter key.
-void type(QWidget *widget, const QString &text)
-{
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
-        memo->moveCursor(QTextCursor::End);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            QTest::keyClick(widget, Qt::Key_Return);
-        else if (c.unicode() < 128)
-            QTest::keyClick(widget, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Replaces a memo's text by typing it.
-void retype(QPlainTextEdit *memo, const QString &text)
-{
-    memo->clear();
-    type(memo, text);
-}
-
 // "browse" or "add" when the five mode properties and both captions agree,
 // else what each of them says.
 QString modeOf(const FormDriver &f)
@@ -98,15 +76,6 @@ QStringList detail(const FormDriver &f)
             f.child<QPlainTextEdit>("Memo1")->toPlainText(),
             f.child<QPlainTextEdit>("Memo2")->toPlainText(),
             f.child<QPlainTextEdit>("Memo3")->toPlainText()};
-}
-
-QStringList listItems(const FormDriver &f, const char *name)
-{
-    auto *list = f.child<SortedListBox>(name);
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i));
-    return items;
 }
 
 // Writes an earlier message to the status line, so that keeping it shows.
@@ -181,11 +150,11 @@ QList<QVariantHash> TestEditing::sample()
 void TestEditing::typeNewEntry(FormDriver &f, const QString &name)
 {
     f.click("Button7");
-    type(f.child("Edit4"), name);
-    retype(
-        f.child<QPlainTextEdit>("Memo1"),
+    f.type("Edit4", name);
+    f.retype(
+        "Memo1",
         QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" () As Long").arg(name.trimmed()));
-    type(f.child("Memo4"), QStringLiteral("新的说明"));
+    f.type("Memo4", QStringLiteral("新的说明"));
 }
 
 // Each row of the mode table once: mode, command, condition, outcome, next mode.
@@ -244,7 +213,7 @@ void TestEditing::stateTable()
         if (condition == QLatin1String("fails"))
             f.child<QLineEdit>("Edit4")->clear();
     } else {
-        type(f.child("Memo4"), QStringLiteral(" 改"));
+        f.type("Memo4", QStringLiteral(" 改"));
         if (condition == QLatin1String("fails"))
             f.child<QPlainTextEdit>("Memo1")->clear();
     }
@@ -358,7 +327,7 @@ void TestEditing::addModeLocksWindow()
     auto *pages = f.child<QTabWidget>("PageControl1");
     pages->setCurrentIndex(1);
     f.click("Button7");
-    type(f.child("Memo3"), QStringLiteral("Call Example"));
+    f.type("Memo3", QStringLiteral("Call Example"));
     auto *memo = f.child<QPlainTextEdit>("Memo1");
     memo->setFocus();
     QTextCursor cursor = memo->textCursor();
@@ -442,12 +411,12 @@ void TestEditing::checksFail()
     f.showEntry("GetWindowText");
     if (adding) {
         f.click("Button7");
-        type(f.child("Edit4"), name);
+        f.type("Edit4", name);
     }
     f.child<QComboBox>("ComboBox4")->setCurrentIndex(library);
     if (declaration != f.child<QPlainTextEdit>("Memo1")->toPlainText())
-        retype(f.child<QPlainTextEdit>("Memo1"), declaration);
-    type(f.child("Memo3"), QStringLiteral("\n  例子  "));
+        f.retype("Memo1", declaration);
+    f.type("Memo3", QStringLiteral("\n  例子  "));
     setStatus(f, QStringLiteral("先前的消息"));
     const QStringList typed = detail(f);
     const QVariantHash stored = db.row("GetWindowText");
@@ -496,7 +465,7 @@ void TestEditing::saveNewEntry()
     TestDatabase db(sample());
     FormDriver f(db.directory());
     f.click("Button7");
-    type(f.child("Edit4"), name);
+    f.type("Edit4", name);
     auto *libraries = f.child<QComboBox>("ComboBox4");
     libraries->setCurrentIndex(library);
     f.child<QComboBox>("ComboBox1")->setCurrentIndex(category);
@@ -509,10 +478,10 @@ void TestEditing::saveNewEntry()
                                     .arg(trimmed, libraries->currentText());
     const QString notes = QStringLiteral("  hFile: 句柄\n\n");
     const QString example = QStringLiteral("\n\nCall %1()\n  ").arg(trimmed);
-    type(f.child("Memo4"), explain);
-    retype(f.child<QPlainTextEdit>("Memo1"), declaration);
-    type(f.child("Memo2"), notes);
-    type(f.child("Memo3"), example);
+    f.type("Memo4", explain);
+    f.retype("Memo1", declaration);
+    f.type("Memo2", notes);
+    f.type("Memo3", example);
     const QStringList typed = detail(f);
     QCOMPARE(typed.mid(5), (QStringList{explain, declaration, notes, example}));
 
@@ -546,7 +515,7 @@ void TestEditing::saveNewEntry()
     QCOMPARE(db.count(), 6);
 
     // The saved entry can be corrected at once: the same row is written.
-    type(f.child("Memo3"), QStringLiteral("改"));
+    f.type("Memo3", QStringLiteral("改"));
     f.click("Button8");
     QCOMPARE(boxes.count(), 2);
     QCOMPARE(f.status(), QStringLiteral("当前函数已被修改"));
@@ -554,7 +523,7 @@ void TestEditing::saveNewEntry()
     QCOMPARE(db.row(trimmed).value("recode").toString(), crlf(example + QStringLiteral("改")));
 
     // Listed in its sorted place and found by its first letters.
-    QCOMPARE(listItems(f, "ListBox1"), index);
+    QCOMPARE(f.items("ListBox1"), index);
     auto *list = f.child<SortedListBox>("ListBox1");
     list->setItemIndex(-1);
     QTest::keyClicks(f.child("Edit1"), trimmed.left(2));
@@ -573,8 +542,8 @@ void TestEditing::cancelNewEntry()
     FormDriver f(db.directory());
     f.showEntry("Beep");
     typeNewEntry(f, QStringLiteral("NewFunc"));
-    type(f.child("Memo2"), QStringLiteral("参数"));
-    type(f.child("Memo3"), QStringLiteral("例子"));
+    f.type("Memo2", QStringLiteral("参数"));
+    f.type("Memo3", QStringLiteral("例子"));
     QStringList expected = detail(f);
     expected[0].clear();
 
@@ -585,7 +554,7 @@ void TestEditing::cancelNewEntry()
     QCOMPARE(detail(f), expected);
     QCOMPARE(f.status(), QStringLiteral("处于添加函数状态"));
     QCOMPARE(db.count(), 5);
-    QCOMPARE(listItems(f, "ListBox1").size(), 5);
+    QCOMPARE(f.items("ListBox1").size(), 5);
 
     // The name is gone, so a modification has nothing to check against.
     f.click("Button8");
@@ -628,10 +597,10 @@ void TestEditing::modifyWritesDetailColumns()
     if (category != -2)
         f.child<QComboBox>("ComboBox1")->setCurrentIndex(category);
     f.child<QCheckBox>("CheckBox2")->setChecked(false);
-    type(f.child("Memo4"), QStringLiteral("  \n补充 "));
-    retype(f.child<QPlainTextEdit>("Memo2"), notes);
-    type(f.child("Memo3"), QStringLiteral("\n"));
-    type(f.child("Memo1"), QStringLiteral(" As Long"));
+    f.type("Memo4", QStringLiteral("  \n补充 "));
+    f.retype("Memo2", notes);
+    f.type("Memo3", QStringLiteral("\n"));
+    f.type("Memo1", QStringLiteral(" As Long"));
 
     BoxAnswerer boxes({QMessageBox::Ok});
     f.action("APIU1")->trigger();
@@ -716,7 +685,7 @@ void TestEditing::modifyKeepsUntouchedCharacters()
     const QVariantHash before = db.row(QStringLiteral("Odd"));
     FormDriver f(db.directory());
     f.showEntry(QStringLiteral("Odd"));
-    type(f.child("Memo4"), typed);
+    f.type("Memo4", typed);
     BoxAnswerer boxes({QMessageBox::Ok});
     f.click(QStringLiteral("Button8"));
     QCOMPARE(boxes.count(), 1);
@@ -772,8 +741,7 @@ void TestEditing::modifyUnknownLibrary()
 
     // Once a library is chosen that the declaration names, it goes through.
     libraries->setCurrentText(QStringLiteral("user32"));
-    retype(f.child<QPlainTextEdit>("Memo1"),
-           QStringLiteral("Declare Function OddLib Lib \"user32\" ()"));
+    f.retype("Memo1", QStringLiteral("Declare Function OddLib Lib \"user32\" ()"));
     f.click("Button8");
     QCOMPARE(boxes.count(), 3);
     QCOMPARE(boxes.last().text, ConfirmModify);
@@ -801,7 +769,7 @@ void TestEditing::modifyVanishedEntry()
     const auto remove = [&db] { db.exec("DELETE FROM winfun WHERE name='Arc'"); };
     if (!whileConfirming)
         remove();
-    type(f.child("Memo4"), QStringLiteral("改"));
+    f.type("Memo4", QStringLiteral("改"));
     setStatus(f, QStringLiteral("先前的消息"));
 
     BoxAnswerer boxes({QMessageBox::Ok});
@@ -843,12 +811,12 @@ void TestEditing::storeFails()
     if (adding)
         typeNewEntry(f, QStringLiteral("NewFunc"));
     else
-        type(f.child("Memo4"), QStringLiteral(" 改"));
+        f.type("Memo4", QStringLiteral(" 改"));
     db.refuseWrites(adding ? TestDatabase::Write::NewEntry : TestDatabase::Write::Modification,
                     QStringLiteral("refused by the test"));
     const QString status = f.status();
     const QStringList typed = detail(f);
-    const QStringList index = listItems(f, "ListBox1");
+    const QStringList index = f.items("ListBox1");
     const QVariantHash stored = db.row("Beep");
 
     BoxAnswerer boxes({QMessageBox::Ok});
@@ -861,7 +829,7 @@ void TestEditing::storeFails()
              qPrintable(boxes.last().text));
     QCOMPARE(f.status(), status);
     QCOMPARE(detail(f), typed);
-    QCOMPARE(listItems(f, "ListBox1"), index);
+    QCOMPARE(f.items("ListBox1"), index);
     QCOMPARE(db.count(), 5);
     QCOMPARE(db.row("Beep"), stored);
     // A failed save keeps add mode, so that the entry can be saved again.
@@ -876,7 +844,7 @@ void TestEditing::storeFails()
     if (adding) {
         QCOMPARE(db.count(), 6);
         QCOMPARE(db.row("NewFunc").value("explain").toString(), QStringLiteral("新的说明"));
-        QCOMPARE(listItems(f, "ListBox1").count(QStringLiteral("NewFunc")), 1);
+        QCOMPARE(f.items("ListBox1").count(QStringLiteral("NewFunc")), 1);
     } else {
         QCOMPARE(db.count(), 5);
         QCOMPARE(db.row("Beep").value("explain").toString(), QStringLiteral("说明 Beep 改"));

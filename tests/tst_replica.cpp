@@ -22,13 +22,6 @@ namespace {
 
 const QString ReadOnly = QStringLiteral("所连接的数据库服务器是只读的备用服务器");
 
-void type(QWidget *widget, const QString &text)
-{
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
-        memo->moveCursor(QTextCursor::End);
-    QTest::keyClicks(widget, text);
-}
-
 } // namespace
 
 class TestReplica : public QObject
@@ -71,11 +64,9 @@ void TestReplica::replicaReadsAndRefusesWrites()
     {
         FormDriver f(onPrimary.path());
         f.click("Button7");
-        type(f.child("Edit4"), QStringLiteral("FromPrimary"));
-        auto *declaration = f.child<QPlainTextEdit>("Memo1");
-        declaration->clear();
-        type(declaration, QStringLiteral("Declare Function FromPrimary Lib \"advapi32.dll\" ()"));
-        type(f.child("Memo4"), QStringLiteral("saved on the primary"));
+        f.type("Edit4", QStringLiteral("FromPrimary"));
+        f.retype("Memo1", QStringLiteral("Declare Function FromPrimary Lib \"advapi32.dll\" ()"));
+        f.type("Memo4", QStringLiteral("saved on the primary"));
         f.click("Button7");
         QCOMPARE(f.status(), QStringLiteral("当前函数已保存"));
     }
@@ -94,13 +85,13 @@ void TestReplica::replicaReadsAndRefusesWrites()
     QCOMPARE(f.child<QPlainTextEdit>("Memo4")->toPlainText(),
              QStringLiteral("saved on the primary"));
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
-    type(f.child("Edit2"), QStringLiteral("primary"));
+    f.type("Edit2", QStringLiteral("primary"));
     f.click("Button3");
     QCOMPARE(f.items(QStringLiteral("ListBox2")), QStringList{"FromPrimary"});
 
     // Every write is refused, and says why: a modification, a bookmark, a
     // new entry.
-    type(f.child("Memo4"), QStringLiteral(" changed"));
+    f.type("Memo4", QStringLiteral(" changed"));
     f.click("Button8");
     QCOMPARE(boxes.count(), 3);
     QVERIFY2(boxes.last().text.contains(ReadOnly), qPrintable(boxes.last().text));
@@ -111,10 +102,8 @@ void TestReplica::replicaReadsAndRefusesWrites()
     QVERIFY2(boxes.last().text.contains(ReadOnly), qPrintable(boxes.last().text));
     QCOMPARE(f.items(QStringLiteral("ListBox3")), QStringList{});
     f.click("Button7");
-    type(f.child("Edit4"), QStringLiteral("OnReplica"));
-    auto *declaration = f.child<QPlainTextEdit>("Memo1");
-    declaration->clear();
-    type(declaration, QStringLiteral("Declare Function OnReplica Lib \"advapi32.dll\" ()"));
+    f.type("Edit4", QStringLiteral("OnReplica"));
+    f.retype("Memo1", QStringLiteral("Declare Function OnReplica Lib \"advapi32.dll\" ()"));
     f.click("Button7");
     QCOMPARE(boxes.count(), 6);
     QVERIFY2(boxes.last().text.contains(ReadOnly), qPrintable(boxes.last().text));

@@ -36,14 +36,6 @@ void keep(QtMsgType, const QMessageLogContext &, const QString &message)
     logged().append(message);
 }
 
-// Types ASCII text at the end of a memo or an edit.
-void type(QWidget *widget, const QString &text)
-{
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
-        memo->moveCursor(QTextCursor::End);
-    QTest::keyClicks(widget, text);
-}
-
 QString text(const FormDriver &f, const char *memo)
 {
     return f.child<QPlainTextEdit>(memo)->toPlainText();
@@ -53,11 +45,9 @@ QString text(const FormDriver &f, const char *memo)
 void typeNewEntry(FormDriver &f, const QString &name)
 {
     f.click("Button7");
-    type(f.child("Edit4"), name);
-    auto *declaration = f.child<QPlainTextEdit>("Memo1");
-    declaration->clear();
-    type(declaration, QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" ()").arg(name));
-    type(f.child("Memo4"), QStringLiteral("typed by the user"));
+    f.type("Edit4", name);
+    f.retype("Memo1", QStringLiteral("Declare Function %1 Lib \"advapi32.dll\" ()").arg(name));
+    f.type("Memo4", QStringLiteral("typed by the user"));
 }
 
 bool inAddMode(const FormDriver &f)
@@ -192,13 +182,13 @@ void TestServerWindow::twoModify()
 
     BoxAnswerer boxes({QMessageBox::Ok});
     const auto aliceModifies = [&] {
-        type(alice.child("Memo4"), QStringLiteral(" alice"));
+        alice.type("Memo4", QStringLiteral(" alice"));
         alice.click("Button8");
         QCOMPARE(alice.status(), QStringLiteral("当前函数已被修改"));
     };
     if (!whileConfirming)
         aliceModifies();
-    type(bob.child("Memo4"), QStringLiteral(" bob"));
+    bob.type("Memo4", QStringLiteral(" bob"));
     const QString bobsStatus = bob.status();
     const int before = boxes.count();
     // A modification in another window: the test's own connection, as a
@@ -224,12 +214,12 @@ void TestServerWindow::twoModify()
     // goes over it.
     bob.showEntry("Shared");
     QCOMPARE(text(bob, "Memo4"), QStringLiteral("说明 Shared alice"));
-    type(bob.child("Memo4"), QStringLiteral(" bob"));
+    bob.type("Memo4", QStringLiteral(" bob"));
     bob.click("Button8");
     QCOMPARE(bob.status(), QStringLiteral("当前函数已被修改"));
     QCOMPARE(db.row("Shared").value("explain").toString(), QStringLiteral("说明 Shared alice bob"));
     // The second's window now holds the new version: a further change goes too.
-    type(bob.child("Memo3"), QStringLiteral(" again"));
+    bob.type("Memo3", QStringLiteral(" again"));
     bob.click("Button8");
     QCOMPARE(bob.status(), QStringLiteral("当前函数已被修改"));
     QCOMPARE(db.row("Shared").value("recode").toString(), QStringLiteral("例子 Shared again"));
@@ -326,7 +316,7 @@ void TestServerWindow::readerMayNotChange()
     f.showEntry("Beta");
     QCOMPARE(text(f, "Memo4"), QStringLiteral("说明 Beta"));
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(1);
-    type(f.child("Edit2"), QStringLiteral("alp"));
+    f.type("Edit2", QStringLiteral("alp"));
     f.click("Button3");
     QCOMPARE(f.items(QStringLiteral("ListBox2")), QStringList{"Alpha"});
     f.child<QTabWidget>("PageControl1")->setCurrentIndex(2);
@@ -338,7 +328,7 @@ void TestServerWindow::readerMayNotChange()
     const QVariantHash beta = db.row("Beta");
 
     BoxAnswerer boxes({QMessageBox::Ok});
-    type(f.child("Memo4"), QStringLiteral(" changed"));
+    f.type("Memo4", QStringLiteral(" changed"));
     const QString status = f.status();
     f.click("Button8");
     QCOMPARE(boxes.count(), 2);

@@ -18,6 +18,15 @@ NameList nameList(const QStringList &names)
         list.append(name);
     return list;
 }
+
+// The model's names, row by row.
+QStringList listed(const NameListModel &model)
+{
+    QStringList names;
+    for (int row = 0; row < model.count(); ++row)
+        names.append(model.name(row));
+    return names;
+}
 } // namespace
 
 class TestNameList : public QObject
@@ -39,12 +48,10 @@ void TestNameList::order()
 {
     NameListModel model;
     model.setNames(nameList({"beta", "_under", "Alpha", "alpha", "ALPHA", "Zulu", "中文"}));
-    QStringList rows;
-    for (int i = 0; i < model.count(); ++i)
-        rows.append(model.name(i));
     // Letter case ignored (letters compare as small letters, so "_" comes
     // first, as in the database's own order), ties broken by the exact text.
-    QCOMPARE(rows, (QStringList{"_under", "ALPHA", "Alpha", "alpha", "beta", "Zulu", "中文"}));
+    QCOMPARE(listed(model),
+             (QStringList{"_under", "ALPHA", "Alpha", "alpha", "beta", "Zulu", "中文"}));
 }
 
 void TestNameList::findPrefix_data()
@@ -99,10 +106,7 @@ void TestNameList::addAndRemoveKeepOrder()
     QCOMPARE(model.addName("a"), 0);
     QCOMPARE(model.addName("e"), 4);
     model.removeName(2); // "C"
-    QStringList rows;
-    for (int i = 0; i < model.count(); ++i)
-        rows.append(model.name(i));
-    QCOMPARE(rows, (QStringList{"a", "b", "d", "e"}));
+    QCOMPARE(listed(model), (QStringList{"a", "b", "d", "e"}));
     QCOMPARE(model.findPrefix(u"d"), 2);
 }
 
@@ -152,10 +156,7 @@ void TestNameList::resultListOrder()
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
     });
-    QStringList listed;
-    for (int row = 0; row < model.count(); ++row)
-        listed.append(model.name(row));
-    QCOMPARE(listed, expected);
+    QCOMPARE(listed(model), expected);
 }
 
 void TestNameList::nearlySorted_data()
@@ -183,10 +184,7 @@ void TestNameList::nearlySorted()
         shuffled.move(from, to);
     NameListModel model;
     model.setNames(nameList(shuffled));
-    QStringList listed;
-    for (int row = 0; row < model.count(); ++row)
-        listed.append(model.name(row));
-    QCOMPARE(listed, names);
+    QCOMPARE(listed(model), names);
 }
 
 // Names added one by one to a long list, more than are kept beside the
@@ -208,10 +206,7 @@ void TestNameList::manyAdded()
     }
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return NameListModel::compare(a, b) < 0; });
-    QStringList listed;
-    for (int row = 0; row < model.count(); ++row)
-        listed.append(model.name(row));
-    QCOMPARE(listed, names);
+    QCOMPARE(listed(model), names);
     QCOMPARE(model.name(model.findPrefix(u"ZADDED")).left(6), QStringLiteral("ZAdded"));
 }
 

@@ -16,6 +16,7 @@ class TestHelpViewer : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void showsTopic_data();
     void showsTopic();
     void reusesOneWindow();
@@ -27,6 +28,12 @@ private slots:
 private:
     static QTextBrowser *browserOf(HelpViewer &viewer);
     static QString heading(HelpViewer &viewer);
+
+    // Where the viewer looks for a collection that is not beside the
+    // executable: an installed program's data files.
+    QString m_installedData;
+    // The outermost folder of it that the test made, removed at the end.
+    QString m_madeFolder;
 };
 
 QTextBrowser *TestHelpViewer::browserOf(HelpViewer &viewer)
@@ -44,6 +51,21 @@ void TestHelpViewer::initTestCase()
 {
     const QString collection = QDir(QCoreApplication::applicationDirPath()).filePath("lumidex.qhc");
     QVERIFY2(QFile::exists(collection), qPrintable(collection + " is missing: build lumidex_help"));
+
+    // A build has no folder of installed data files; the test makes it, so
+    // that a collection created there in place of a missing one would show.
+    m_installedData = QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).filePath(LUMIDEX_INSTALLED_DATA));
+    for (QString folder = m_installedData; !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).path())
+        m_madeFolder = folder;
+    QVERIFY(QDir().mkpath(m_installedData));
+}
+
+void TestHelpViewer::cleanupTestCase()
+{
+    if (!m_madeFolder.isEmpty())
+        QDir(m_madeFolder).removeRecursively();
 }
 
 void TestHelpViewer::showsTopic_data()
@@ -130,9 +152,11 @@ void TestHelpViewer::reportsProblemsInItsWindow()
     QFETCH(QByteArray, fileContent);
     QFETCH(QString, message);
 
-    QFile fixture(QDir(QCoreApplication::applicationDirPath())
-                      .filePath(QFileInfo(helpFile).completeBaseName().toLower() + ".qhc"));
+    const QString collection = QFileInfo(helpFile).completeBaseName().toLower() + ".qhc";
+    QFile fixture(QDir(QCoreApplication::applicationDirPath()).filePath(collection));
+    const QString installed = QDir(m_installedData).filePath(collection);
     const bool existed = fixture.exists();
+    const bool installedExisted = QFileInfo::exists(installed);
     if (!fileContent.isEmpty()) {
         QVERIFY(fixture.open(QIODevice::WriteOnly));
         fixture.write(fileContent);
@@ -152,10 +176,14 @@ void TestHelpViewer::reportsProblemsInItsWindow()
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY2(browserOf(viewer)->toPlainText().contains(message),
              qPrintable(browserOf(viewer)->toPlainText()));
-    if (fileContent.isEmpty())
-        QCOMPARE(fixture.exists(), existed); // no empty collection is created in its place
-    else
+    if (fileContent.isEmpty()) {
+        // No empty collection is created in its place, beside the executable
+        // or among the installed data files.
+        QCOMPARE(fixture.exists(), existed);
+        QCOMPARE(QFileInfo::exists(installed), installedExisted);
+    } else {
         QCOMPARE(fixture.size(), qint64(fileContent.size())); // opened read-only
+    }
 
     // The viewer goes on serving requests.
     viewer.showContext("LUMIDEX.HLP", 3);

@@ -81,26 +81,26 @@ bool make(BadFile file, const QString &dir, const QString &path, QString *skippe
         break;
     }
     case BadFile::NoWinfun:
-        buildWithSql(path, {QStringLiteral("CREATE TABLE other (name TEXT)"),
-                            QStringLiteral("INSERT INTO other VALUES ('Alpha')")});
+        TestDatabase::buildWithSql(path, {QStringLiteral("CREATE TABLE other (name TEXT)"),
+                                          QStringLiteral("INSERT INTO other VALUES ('Alpha')")});
         break;
     case BadFile::NoName:
-        buildWithSql(path,
-                     {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, title TEXT)"),
-                      QStringLiteral("INSERT INTO winfun (title) VALUES ('Alpha')")});
+        TestDatabase::buildWithSql(
+            path, {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, title TEXT)"),
+                   QStringLiteral("INSERT INTO winfun (title) VALUES ('Alpha')")});
         break;
     case BadFile::NoRecode:
-        buildWithSql(path,
-                     {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
-                                     " libsclass TEXT, class INTEGER, win95 TEXT, winnt TEXT,"
-                                     " \"explain\" TEXT, \"declare\" TEXT, others TEXT,"
-                                     " returned TEXT, parameter TEXT, other TEXT, sign BOOLEAN)"),
-                      QStringLiteral("INSERT INTO winfun (name, others) VALUES ('Alpha', 'x')")});
+        TestDatabase::buildWithSql(
+            path, {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
+                                  " libsclass TEXT, class INTEGER, win95 TEXT, winnt TEXT,"
+                                  " \"explain\" TEXT, \"declare\" TEXT, others TEXT,"
+                                  " returned TEXT, parameter TEXT, other TEXT, sign BOOLEAN)"),
+                   QStringLiteral("INSERT INTO winfun (name, others) VALUES ('Alpha', 'x')")});
         break;
     case BadFile::NoId:
         // Every column the program reads and writes, but no key to find a
         // row again by.
-        buildWithSql(
+        TestDatabase::buildWithSql(
             path, {QStringLiteral("CREATE TABLE winfun (name TEXT, libsclass TEXT, class INTEGER,"
                                   " win95 TEXT, winnt TEXT, \"explain\" TEXT, \"declare\" TEXT,"
                                   " others TEXT, returned TEXT, parameter TEXT, other TEXT,"

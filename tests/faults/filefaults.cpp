@@ -213,7 +213,7 @@ void TestFaults::unreadableEntryIsNotOverwritten()
                                           {{QStringLiteral("class"), QStringLiteral("seven")}})});
     } else {
         // No column "other": an entry with empty others reads it.
-        buildWithSql(
+        TestDatabase::buildWithSql(
             path, {QStringLiteral("CREATE TABLE winfun (id INTEGER PRIMARY KEY, name TEXT,"
                                   " libsclass TEXT, class INTEGER, win95 TEXT, winnt TEXT,"
                                   " \"explain\" TEXT, \"declare\" TEXT, others TEXT,"

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "testdatabase.h"
-
 #include <QSqlDatabase>
-#include <QStringList>
 #include <QVariantHash>
 
 // The database files the fault cases start from, and access to files and to
@@ -13,11 +10,6 @@ namespace Fixtures {
 // A short entry with the given name and values over the defaults; unlike
 // the shared entry, not marked for NT.
 QVariantHash fixtureEntry(const QString &name, const QVariantHash &values = {});
-// A database made with plain SQL, as another program would leave it.
-inline void buildWithSql(const QString &path, const QStringList &statements)
-{
-    TestDatabase::buildWithSql(path, statements);
-}
 // The two entries most cases start from; Alpha is bookmarked.
 QList<QVariantHash> twoEntries();
 

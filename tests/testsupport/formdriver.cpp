@@ -5,6 +5,7 @@
 #include "tform1.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -67,6 +68,27 @@ void FormDriver::showEntry(const QString &name)
     if (!select(QStringLiteral("ListBox1"), name))
         qWarning("no entry %s in the index", qPrintable(name));
     click(QStringLiteral("Button1"));
+}
+
+void FormDriver::type(const QString &control, const QString &text)
+{
+    QWidget *widget = child(control);
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
+        memo->moveCursor(QTextCursor::End);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(widget, Qt::Key_Return);
+        else if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void FormDriver::retype(const QString &memo, const QString &text)
+{
+    child<QPlainTextEdit>(memo)->clear();
+    type(memo, text);
 }
 
 void FormDriver::key(Qt::Key key, Qt::KeyboardModifiers modifiers)

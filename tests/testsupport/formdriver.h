@@ -40,6 +40,11 @@ public:
     // Shows an entry the way a user does: the index page, the item, the
     // show button.
     void showEntry(const QString &name);
+    // Types text at the end of a control key by key; a line feed is the
+    // Enter key.
+    void type(const QString &control, const QString &text);
+    // Replaces a memo's text by typing it.
+    void retype(const QString &memo, const QString &text);
     // Sends a key to the widget with the focus (or to the window).
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -1,6 +1,7 @@
 #include "testdatabase.h"
 
 #include "databasebuilder.h"
+#include "postgresengine.h"
 #include "testserver.h"
 #include "winfuncolumns.h"
 
@@ -108,20 +109,13 @@ QVariantHash TestDatabase::entry(const QString &name, const QVariantHash &values
 QSqlDatabase &TestDatabase::db()
 {
     QSqlDatabase &db = m_connection.database();
-    if (!db.isValid()) {
-        if (onServer()) {
-            const DatabaseSettings s = settings(LocalServer::superuser());
-            QSqlDatabase &added = m_connection.add(QStringLiteral("QPSQL"));
-            added.setHostName(s.host);
-            added.setPort(s.port);
-            added.setDatabaseName(s.name);
-            added.setUserName(s.user);
-        } else {
-            m_connection.add(QStringLiteral("QSQLITE")).setDatabaseName(path());
-        }
-        if (!db.open())
-            qFatal("cannot open the test database: %s", qPrintable(db.lastError().text()));
-    }
+    if (db.isValid())
+        return db;
+    if (onServer())
+        return PostgresEngine::connect(m_connection, settings(LocalServer::superuser()));
+    m_connection.add(QStringLiteral("QSQLITE")).setDatabaseName(path());
+    if (!db.open())
+        qFatal("cannot open the test database: %s", qPrintable(db.lastError().text()));
     return db;
 }
 

@@ -49,6 +49,15 @@ void addEntries(DatabaseBuilder &builder, const QString &input)
         throw StoreError(QStringLiteral("无法读取 %1：%2").arg(input, file.errorString()));
 }
 
+// The entries of every input, committed; their number.
+qint64 build(DatabaseBuilder &builder, const QStringList &inputs)
+{
+    for (const QString &input : inputs)
+        addEntries(builder, input);
+    builder.commit();
+    return builder.entryCount();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,38 +82,30 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList files = commandLine.arguments();
     // On a server there is no OUTPUT.mdb: every argument is an input.
-    if (DatabaseOptions::serverGiven(commandLine)) {
-        const DatabaseSettings server =
-            DatabaseOptions::server(commandLine, DataLocation::ofProgram().settingsDirectory());
-        try {
-            DatabaseBuilder builder(server, true);
-            for (const QString &input : std::as_const(files))
-                addEntries(builder, input);
-            builder.commit();
-            err << "已写入 " << builder.entryCount() << " 个条目到 " << server.describe() << "\n";
-        } catch (const StoreError &e) {
-            err << "lumidex-builddb: " << e.message() << "\n";
-            return 1;
-        }
-        return 0;
-    }
-    if (files.size() < 2)
+    const bool onServer = DatabaseOptions::serverGiven(commandLine);
+    if (!onServer && files.size() < 2)
         return commandLine.fail(QStringLiteral("缺少参数 INPUT.jsonl。"));
-    const QString output = files.first();
     try {
-        // Written beside OUTPUT and moved onto it in one step, so there is
-        // never a moment without a database, nor one with half of it.
-        ReplacementFile file(output);
+        QString target;
         qint64 entries = 0;
-        {
-            DatabaseBuilder builder(file.path());
-            for (const QString &input : files.mid(1))
-                addEntries(builder, input);
-            builder.commit();
-            entries = builder.entryCount();
+        if (onServer) {
+            const DatabaseSettings server =
+                DatabaseOptions::server(commandLine, DataLocation::ofProgram().settingsDirectory());
+            DatabaseBuilder builder(server, true);
+            entries = build(builder, files);
+            target = server.describe();
+        } else {
+            target = files.takeFirst();
+            // Written beside OUTPUT and moved onto it in one step, so there is
+            // never a moment without a database, nor one with half of it.
+            ReplacementFile file(target);
+            {
+                DatabaseBuilder builder(file.path());
+                entries = build(builder, files);
+            }
+            file.place(ReplacementFile::Existing::Replace);
         }
-        file.place(ReplacementFile::Existing::Replace);
-        err << "已写入 " << entries << " 个条目到 " << output << "\n";
+        err << "已写入 " << entries << " 个条目到 " << target << "\n";
     } catch (const StoreError &e) {
         err << "lumidex-builddb: " << e.message() << "\n";
         return 1;

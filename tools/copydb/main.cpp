@@ -6,14 +6,12 @@
 #include "databasecopy.h"
 #include "databaseoptions.h"
 #include "datalocation.h"
+#include "replacementfile.h"
 #include "storeerror.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-
-#include <filesystem>
 
 int main(int argc, char *argv[])
 {
@@ -61,26 +59,16 @@ int main(int argc, char *argv[])
             throw StoreError(
                 QStringLiteral("文件 %1 已存在，未作改动。如要替换它，请加上 --replace").arg(file));
         // The copy replaces the file only once it is complete.
-        const QString partial = file + QStringLiteral(".new");
-        QFile::remove(partial);
-        try {
-            qint64 count = 0;
-            {
-                DatabaseBuilder builder(partial);
-                count = DatabaseCopy::run(server, builder);
-                builder.commit();
-            }
-            std::error_code error;
-            std::filesystem::rename(QFile::encodeName(partial).toStdString(),
-                                    QFile::encodeName(file).toStdString(), error);
-            if (error)
-                throw StoreError(QStringLiteral("无法写入 %1").arg(file));
-            out << "已把 " << count << " 个函数从 " << server.describe() << " 复制到 " << file
-                << "\n";
-        } catch (...) {
-            QFile::remove(partial);
-            throw;
+        ReplacementFile replacement(file);
+        qint64 count = 0;
+        {
+            DatabaseBuilder builder(replacement.path());
+            count = DatabaseCopy::run(server, builder);
+            builder.commit();
         }
+        replacement.place(replace ? ReplacementFile::Existing::Replace
+                                  : ReplacementFile::Existing::Keep);
+        out << "已把 " << count << " 个函数从 " << server.describe() << " 复制到 " << file << "\n";
     } catch (const StoreError &e) {
         err << "lumidex-copydb: " << e.message() << "\n";
         return 1;

@@ -86,9 +86,8 @@ private:
 
 QString damaged(const QString &path, const QString &what)
 {
-    return QStringLiteral("无法读取 %1 的%2：文件可能已损坏。"
-                          "可先用 Access 的“压缩和修复数据库”修复该文件，再导入。")
-        .arg(path, what);
+    return QStringLiteral("无法读取 %1 的%2：文件可能已损坏。").arg(path, what) +
+           MdbReader::repairAdvice();
 }
 
 } // namespace
@@ -134,6 +133,11 @@ struct MdbReader::Private
     size_t fileSize = 0;
     qint64 rowsRead = 0;
 };
+
+QString MdbReader::repairAdvice()
+{
+    return QStringLiteral("可先用 Access 的“压缩和修复数据库”修复该文件，再导入。");
+}
 
 bool MdbReader::isKnownCharset(const QString &name)
 {

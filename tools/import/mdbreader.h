@@ -29,6 +29,8 @@ public:
     void setBindSize(int bytes);
 
     static bool isKnownCharset(const QString &name);
+    // The end of every message about a damaged file: how the user may mend it.
+    static QString repairAdvice();
 
     QStringList tableNames() const override;
     void openTable(const QString &name) override;

@@ -1,6 +1,7 @@
 #include "readerprocess.h"
 
 #include "importerror.h"
+#include "mdbreader.h"
 #include "readerchild.h"
 
 #include <QElapsedTimer>
@@ -32,11 +33,6 @@ constexpr bool Sanitized = false;
 constexpr qint64 MiB = 1024 * 1024;
 // How often the process's memory is looked at while it works.
 constexpr int PollMs = 50;
-
-QString repairAdvice()
-{
-    return QStringLiteral("可先用 Access 的“压缩和修复数据库”修复该文件，再导入。");
-}
 
 } // namespace
 
@@ -89,11 +85,7 @@ ReaderProcess::ReaderProcess(const QString &program, const QString &source,
         throw ImportError(QStringLiteral("无法启动读取源文件 %1 的进程 %2：%3")
                               .arg(source, program, m_process.errorString()));
     try {
-        const ReaderMessage opened = next();
-        if (opened.kind == ReaderMessage::Kind::Failed)
-            throw ImportError(opened.text);
-        if (opened.kind != ReaderMessage::Kind::Opened)
-            stop(QStringLiteral("读取进程的回答不合顺序"));
+        const ReaderMessage opened = expect(ReaderMessage::Kind::Opened);
         m_format = opened.text;
         m_tables = opened.texts;
     } catch (const ImportError &) {
@@ -136,11 +128,7 @@ void ReaderProcess::openTable(const QString &name)
             throw ImportError(message.text);
     }
     send(ReaderMessage(ReaderMessage::Kind::OpenTable, name));
-    const ReaderMessage columns = next();
-    if (columns.kind == ReaderMessage::Kind::Failed)
-        throw ImportError(columns.text);
-    if (columns.kind != ReaderMessage::Kind::Columns)
-        stop(QStringLiteral("读取进程的回答不合顺序"));
+    const ReaderMessage columns = expect(ReaderMessage::Kind::Columns);
     m_columns = columns.texts;
     m_rowCount = columns.count;
     m_reading = true;
@@ -169,6 +157,16 @@ bool ReaderProcess::readRow(QVariantHash &row)
         break;
     }
     stop(QStringLiteral("读取进程的回答不合顺序"));
+}
+
+ReaderMessage ReaderProcess::expect(ReaderMessage::Kind kind)
+{
+    const ReaderMessage message = next();
+    if (message.kind == ReaderMessage::Kind::Failed)
+        throw ImportError(message.text);
+    if (message.kind != kind)
+        stop(QStringLiteral("读取进程的回答不合顺序"));
+    return message;
 }
 
 ReaderMessage ReaderProcess::next()
@@ -226,7 +224,7 @@ void ReaderProcess::stop(const QString &why)
 {
     end();
     throw ImportError(QStringLiteral("源文件 %1 已损坏：%2，已停止读取。").arg(m_source, why) +
-                      repairAdvice());
+                      MdbReader::repairAdvice());
 }
 
 void ReaderProcess::ended()
@@ -240,16 +238,16 @@ void ReaderProcess::ended()
                 QStringLiteral("源文件 %1 已损坏：读取它用尽了 %2 秒的 CPU 时间，已停止读取。")
                     .arg(m_source)
                     .arg(m_limits.cpuSeconds) +
-                repairAdvice());
+                MdbReader::repairAdvice());
         throw ImportError(QStringLiteral("源文件 %1 已损坏：读取它的进程因信号 %2（%3）而终止。")
                               .arg(m_source)
                               .arg(signal)
                               .arg(QString::fromLocal8Bit(strsignal(signal))) +
-                          repairAdvice());
+                          MdbReader::repairAdvice());
     }
     // A sanitizer's report on libmdb ends it so, among others.
     throw ImportError(QStringLiteral("源文件 %1 可能已损坏：读取它的进程意外结束（退出码 %2）。")
                           .arg(m_source)
                           .arg(m_process.exitCode()) +
-                      repairAdvice());
+                      MdbReader::repairAdvice());
 }

@@ -44,6 +44,9 @@ public:
 private:
     // The next message, waited for under the limits.
     ReaderMessage next();
+    // The next message, which must be of that kind; the reading process's
+    // failure is thrown as its message.
+    ReaderMessage expect(ReaderMessage::Kind kind);
     bool takeMessage(ReaderMessage &message);
     qint64 residentBytes() const;
     void end();

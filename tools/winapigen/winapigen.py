@@ -812,9 +812,9 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
                          % (entry_name, len(names), len(func.params)))
             func = Func(func.ret, [(n, t) for n, (_, t) in zip(names, func.params)], func.variadic, func.stdcall)
         # the notes tell which pointers may be null: "ByVal 0&", "空指针"
-        own = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
+        by_param = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
         nullable = {name.lower() for name, _ in func.params if name and
-                    any(mark in (own.get(name.lower()) or (shared.get(name.lower(), '') if note else ''))
+                    any(mark in (by_param.get(name.lower()) or (shared.get(name.lower(), '') if note else ''))
                         for mark in NULL_MARKS)}
         try:
             text, params, ret, nbytes = declaration(mapper, entry_name, export_name, LIB_TEXT[lib], func,
@@ -833,7 +833,6 @@ def generate(parser, declared_xp, exports, notes, avoided_headers=()):
             win95, winnt, signal = note.get('win95', win95), note.get('winnt', winnt), 'hand'
         flags = stats.setdefault('flags', {})
         flags[signal] = flags.get(signal, 0) + 1
-        by_param = {k.lower(): v for k, v in note.items() if k not in NOTE_KEYS}
         lines, unwritten = [], []
         for p in params:
             vbname = p[0]

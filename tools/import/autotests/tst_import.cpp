@@ -6,7 +6,6 @@
 // whole way through the command.
 
 #include "damagedaccessfile.h"
-#include "entryimporter.h"
 #include "importerror.h"
 #include "importjob.h"
 #include "jet4editor.h"
@@ -210,7 +209,7 @@ QString TestImport::realFile(const QString &key) const
 void TestImport::realFile_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("bindSize"); // for the second read: numbers and dates fit
+    QTest::addColumn<int>("bindSize"); // small, but numbers and dates fit
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("columns");
@@ -299,7 +298,7 @@ void TestImport::smallBindSizeReadsWholeValues()
     const QString path = realFile(file);
     MdbReader normal(path);
     MdbReader small(path);
-    small.setBindSize(bindSize); // longer texts are read a second time
+    small.setBindSize(bindSize); // texts do not fit: they come from the file
     QCOMPARE(readAll(small, table), readAll(normal, table));
 }
 
@@ -504,7 +503,7 @@ void TestImport::winfunTableOfRealFile()
         write(target, "the older database");
 
     // The memos arrive whole, the empty one as an empty text, also when
-    // they have to be read a second time.
+    // libmdb's buffer for a value is far smaller than they are.
     for (const int bindSize : {0, 24}) {
         MdbReader reader(source);
         if (bindSize)
