@@ -129,7 +129,9 @@ NameList NameReader::read(const Statement &statement, QList<qint64> *keys, qsize
             if (keys)
                 read.resize(2 * rows);
         }
-        std::memcpy(text.data() + bytes, name.data(), std::size_t(name.size()));
+        // A null reads as empty text, from no bytes at all.
+        if (!name.isEmpty())
+            std::memcpy(text.data() + bytes, name.data(), std::size_t(name.size()));
         bytes += name.size();
         ends.data()[rows] = quint32(bytes);
         if (keys)
