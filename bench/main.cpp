@@ -608,12 +608,22 @@ std::vector<qint64> narrowedKeys(sqlite3 *db, const Statement &statement)
     return keys;
 }
 
-// The keys all of the program's search statements find.
-std::size_t narrowedQuery(sqlite3 *db, const QList<Statement> &statements)
+// The keys the program's search statements find: those all of found find,
+// but those except finds; with nothing in found, how many keys are left of
+// the table's (the floor does not list them).
+std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statements,
+                          std::size_t entries)
 {
-    std::vector<qint64> keys = narrowedKeys(db, statements.first());
-    for (qsizetype i = 1; i < statements.size(); ++i) {
-        std::vector<qint64> more = narrowedKeys(db, statements.at(i));
+    std::vector<qint64> except;
+    if (statements.except) {
+        except = narrowedKeys(db, *statements.except);
+        std::sort(except.begin(), except.end());
+    }
+    if (statements.found.isEmpty())
+        return entries - except.size();
+    std::vector<qint64> keys = narrowedKeys(db, statements.found.first());
+    for (qsizetype i = 1; i < statements.found.size(); ++i) {
+        std::vector<qint64> more = narrowedKeys(db, statements.found.at(i));
         std::sort(keys.begin(), keys.end());
         std::sort(more.begin(), more.end());
         std::vector<qint64> both;
@@ -621,7 +631,13 @@ std::size_t narrowedQuery(sqlite3 *db, const QList<Statement> &statements)
                               std::back_inserter(both));
         keys = std::move(both);
     }
-    return keys.size();
+    if (except.empty())
+        return keys.size();
+    std::sort(keys.begin(), keys.end());
+    std::vector<qint64> left;
+    std::set_difference(keys.begin(), keys.end(), except.begin(), except.end(),
+                        std::back_inserter(left));
+    return left.size();
 }
 
 QString olderCopy(const Run &run, SearchIndex::Kind kind);
@@ -686,10 +702,11 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
             1, print ? 3 : 1, 1.0);
         double floor = scan;
         if (!run.server) {
-            const QList<Statement> narrowed =
+            const SqliteEngine::KeyStatements narrowed =
                 engine.keyStatements(handle.database(), {c.keyword, lib, cat});
-            floor = timeMedian([&] { narrowedQuery(sqliteHandle(handle.database()), narrowed); }, 3,
-                               7, 1.0);
+            floor = timeMedian(
+                [&] { narrowedQuery(sqliteHandle(handle.database()), narrowed, m_ends.size()); }, 3,
+                7, 1.0);
         }
 
         // The same names, in the list's order.
@@ -771,13 +788,14 @@ QString olderCopy(const Run &run, SearchIndex::Kind kind)
         ConnectionHandle handle(QStringLiteral("bench-older"));
         SqliteEngine(path + QStringLiteral(".new")).open(handle);
         QSqlDatabase &db = handle.database();
-        QStringList statements = {"DROP TRIGGER winfun_ngram_insert",
-                                  "DROP TRIGGER winfun_ngram_delete",
-                                  "DROP TRIGGER winfun_ngram_update",
-                                  "DROP TRIGGER winfun_ngram_replace_insert",
-                                  "DROP TRIGGER winfun_ngram_replace_update",
+        QStringList statements = {"DROP TRIGGER winfun_index_insert",
+                                  "DROP TRIGGER winfun_index_delete",
+                                  "DROP TRIGGER winfun_index_update",
+                                  "DROP TRIGGER winfun_index_replace_insert",
+                                  "DROP TRIGGER winfun_index_replace_update",
                                   "DROP TABLE winfun_ngram",
-                                  "DROP TABLE winfun_ngram_log",
+                                  "DROP TABLE winfun_absent",
+                                  "DROP TABLE winfun_index_log",
                                   "DROP INDEX winfun_filter",
                                   "DROP INDEX winfun_category"};
         if (kind == SearchIndex::Kind::Trigram) {

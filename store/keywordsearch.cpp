@@ -63,7 +63,7 @@ QStringList KeywordSearch::terms(SearchIndex::Kind kind, const QString &keyword)
     for (const QStringList &run : *runs) {
         if (run.size() < 3) {
             // The trigram index cannot look for fewer than three characters.
-            if (kind == SearchIndex::Kind::Ngram)
+            if (SearchIndex::hasNgrams(kind))
                 add(run.join(QString()));
             continue;
         }
@@ -84,17 +84,39 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::indexQuery(SearchIndex::
     if (found.isEmpty())
         return std::nullopt;
     IndexQuery query;
-    query.table = kind == SearchIndex::Kind::Ngram ? QStringLiteral("winfun_ngram")
-                                                   : QStringLiteral("winfun_search");
+    query.table = SearchIndex::hasNgrams(kind) ? QStringLiteral("winfun_ngram")
+                                               : QStringLiteral("winfun_search");
     query.match = matchAll(found);
     // One token stands for the whole keyword when it has no wildcard and at
     // most three characters: the n-gram index holds each such piece of every
     // text, folded as LIKE folds it.
     bool wildcards = false;
     const auto runs = runsOf(m_filter.keyword, &wildcards);
-    query.exact = kind == SearchIndex::Kind::Ngram && !wildcards && runs->size() == 1 &&
+    query.exact = SearchIndex::hasNgrams(kind) && !wildcards && runs->size() == 1 &&
                   runs->first().size() <= 3;
     return query;
+}
+
+std::optional<KeywordSearch::IndexQuery> KeywordSearch::absentQuery(SearchIndex::Kind kind) const
+{
+    const QString &keyword = m_filter.keyword;
+    if (kind != SearchIndex::Kind::NgramAndAbsent || keyword.size() != 1 ||
+        keyword.at(0).unicode() >= 128 || !keyword.at(0).isLetterOrNumber())
+        return std::nullopt;
+    return IndexQuery{QStringLiteral("winfun_absent"), quoted(keyword.toLower()), true};
+}
+
+Statement KeywordSearch::indexKeys(const IndexQuery &query)
+{
+    return {QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :match").arg(query.table),
+            {{QStringLiteral(":match"), query.match}}};
+}
+
+Statement KeywordSearch::indexSample(const IndexQuery &query, qint64 keys)
+{
+    return {QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH :match AND rowid <= :keys")
+                .arg(query.table),
+            {{QStringLiteral(":match"), query.match}, {QStringLiteral(":keys"), keys}}};
 }
 
 Statement KeywordSearch::statement(const std::optional<IndexQuery> &query,
@@ -103,11 +125,8 @@ Statement KeywordSearch::statement(const std::optional<IndexQuery> &query,
     Statement result;
     // The index alone answers the keyword: its rows are the result.
     if (query && query->exact && !m_filter.library && !m_filter.category &&
-        column == QLatin1String("rowid")) {
-        result.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :match").arg(query->table);
-        result.bindings.append({QStringLiteral(":match"), query->match});
-        return result;
-    }
+        column == QLatin1String("rowid"))
+        return indexKeys(*query);
     QStringList conditions;
     if (query) {
         conditions.append(

@@ -31,6 +31,15 @@ public:
     // The query that asks the index of that kind for the keyword's rows;
     // none when the index cannot help.
     std::optional<IndexQuery> indexQuery(SearchIndex::Kind kind) const;
+    // The query that asks the index of that kind for the rows whose texts
+    // lack the keyword: for a single ASCII letter or digit, where the index
+    // keeps what each row lacks; none otherwise.
+    std::optional<IndexQuery> absentQuery(SearchIndex::Kind kind) const;
+    // The keys of the rows the index finds for the query.
+    static Statement indexKeys(const IndexQuery &query);
+    // Counts the rows the index finds for the query among those with keys
+    // up to the given one: a sample of how many it finds.
+    static Statement indexSample(const IndexQuery &query, qint64 keys);
 
     // The index terms of a keyword, each quoted for the index: for the
     // trigram index every trigram of every run of at least three characters

@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 qint64 NameCatalogue::dataVersion(QSqlDatabase &db)
 {
     QSqlQuery query = Statement{QStringLiteral("PRAGMA data_version"), {}}.run(db);
@@ -40,19 +42,43 @@ void NameCatalogue::read(QSqlDatabase &db)
     m_names.setSorted(true);
 
     // Keys far beyond the number of entries (another program's choice) are
-    // looked up one by one instead of sizing the table after them.
+    // kept apart instead of sizing the table after them.
     const qint64 limit = 2 * qint64(keys.size()) + 1024;
     qint64 largest = 0;
+    m_largestKey = 0;
     for (const qint64 key : keys) {
         if (key < limit)
             largest = std::max(largest, key);
+        m_largestKey = std::max(m_largestKey, key);
     }
     m_rows.assign(std::size_t(largest + 1), 0);
+    m_farRows.clear();
     for (std::size_t row = 0; row < order.size(); ++row) {
         const qint64 key = keys.at(order[row]);
         if (key >= 0 && key < limit)
             m_rows[std::size_t(key)] = quint32(row + 1);
+        else
+            m_farRows.insert(key, quint32(row + 1));
     }
+}
+
+quint32 NameCatalogue::rowOf(qint64 key) const
+{
+    if (key >= 0 && quint64(key) < m_rows.size())
+        return m_rows[std::size_t(key)];
+    return m_farRows.value(key, 0);
+}
+
+std::vector<quint64> NameCatalogue::mark(const QList<qint64> &keys, QList<qint64> *unknown) const
+{
+    std::vector<quint64> rows(std::size_t(m_names.size() + 63) / 64);
+    for (const qint64 key : keys) {
+        if (const quint32 row = rowOf(key))
+            rows[(row - 1) / 64] |= quint64(1) << ((row - 1) % 64);
+        else
+            unknown->append(key);
+    }
+    return rows;
 }
 
 bool NameCatalogue::isCurrent(QSqlDatabase &db) const
@@ -62,18 +88,41 @@ bool NameCatalogue::isCurrent(QSqlDatabase &db) const
 
 NameList NameCatalogue::namesOf(QSqlDatabase &db, const QList<qint64> &keys) const
 {
-    // The rows found, marked in row order, then read off in that order.
-    std::vector<quint64> found(std::size_t(m_names.size() + 63) / 64);
     QList<qint64> unknown;
-    for (const qint64 key : keys) {
-        const quint32 row = key >= 0 && quint64(key) < m_rows.size() ? m_rows[std::size_t(key)] : 0;
-        if (row)
-            found[(row - 1) / 64] |= quint64(1) << ((row - 1) % 64);
-        else
+    const std::vector<quint64> rows = mark(keys, &unknown);
+    return namesOfRows(db, rows, unknown);
+}
+
+NameList NameCatalogue::namesBut(QSqlDatabase &db, const QList<qint64> &keys) const
+{
+    QList<qint64> left;
+    std::vector<quint64> rows = mark(keys, &left);
+    for (quint64 &word : rows)
+        word = ~word;
+    if (const qsizetype tail = m_names.size() % 64)
+        rows.back() &= (quint64(1) << tail) - 1;
+    // The entries this connection added since the list was read have larger
+    // keys than any in it: those not left out are unknown to the list.
+    std::sort(left.begin(), left.end());
+    const QList<qint64> added =
+        NameReader(db).readKeys({QStringLiteral("SELECT rowid FROM winfun WHERE rowid > :key"),
+                                 {{QStringLiteral(":key"), m_largestKey}}});
+    QList<qint64> unknown;
+    for (const qint64 key : added) {
+        if (!std::binary_search(left.cbegin(), left.cend(), key))
             unknown.append(key);
     }
+    return namesOfRows(db, rows, unknown);
+}
+
+NameList NameCatalogue::namesOfRows(QSqlDatabase &db, const std::vector<quint64> &found,
+                                    const QList<qint64> &unknown) const
+{
+    qsizetype count = 0;
+    for (const quint64 word : found)
+        count += __builtin_popcountll(word);
     QList<quint32> rows;
-    rows.reserve(keys.size() - unknown.size());
+    rows.reserve(count);
     for (std::size_t word = 0; word < found.size(); ++word) {
         for (quint64 bits = found[word]; bits; bits &= bits - 1)
             rows.append(quint32(word * 64 + std::size_t(__builtin_ctzll(bits))));

@@ -2,6 +2,7 @@
 
 #include "namelist.h"
 
+#include <QHash>
 #include <QList>
 
 #include <vector>
@@ -26,11 +27,26 @@ public:
 
     // The names of the entries with these keys, in the list's order.
     NameList namesOf(QSqlDatabase &db, const QList<qint64> &keys) const;
+    // The names of every entry but those with these keys, in the list's
+    // order.
+    NameList namesBut(QSqlDatabase &db, const QList<qint64> &keys) const;
 
 private:
     static qint64 dataVersion(QSqlDatabase &db);
+    // The row of the entry with that key, + 1; 0 when the list does not
+    // hold it.
+    quint32 rowOf(qint64 key) const;
+    // The rows of the keys the list holds, marked in a bitmap over its rows;
+    // the other keys into unknown.
+    std::vector<quint64> mark(const QList<qint64> &keys, QList<qint64> *unknown) const;
+    // The marked rows, and the entries of the unknown keys read by key and
+    // merged in.
+    NameList namesOfRows(QSqlDatabase &db, const std::vector<quint64> &rows,
+                         const QList<qint64> &unknown) const;
 
     NameList m_names;
-    std::vector<quint32> m_rows; // by key: row + 1, or 0 for none
+    std::vector<quint32> m_rows;      // by key: row + 1, or 0 for none
+    QHash<qint64, quint32> m_farRows; // the same for keys far beyond the count
+    qint64 m_largestKey = 0;
     qint64 m_dataVersion = -1;
 };

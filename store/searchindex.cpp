@@ -1,5 +1,6 @@
 #include "searchindex.h"
 
+#include "absentcharacters.h"
 #include "ngramtokenizer.h"
 #include "sqlitehandle.h"
 #include "statement.h"
@@ -14,37 +15,87 @@ const QString NgramTable =
     QStringLiteral("CREATE VIRTUAL TABLE winfun_ngram USING fts5("
                    "name, \"explain\", other, others, content='winfun', content_rowid='id',"
                    " tokenize='" LUMIDEX_NGRAM_TOKENIZER "', detail='none', columnsize=0)");
-// One row per change: the row's key, and whether the index holds the row with
-// the values given (its values before the change).
-const QString NgramLog =
-    QStringLiteral("CREATE TABLE winfun_ngram_log (seq INTEGER PRIMARY KEY, id, indexed,"
-                   " name, \"explain\", other, others)");
-const QString NgramInsert =
-    QStringLiteral("CREATE TRIGGER winfun_ngram_insert AFTER INSERT ON winfun BEGIN"
-                   " INSERT INTO winfun_ngram_log (id, indexed) VALUES (new.id, 0); END");
-const QString NgramDelete =
-    QStringLiteral("CREATE TRIGGER winfun_ngram_delete AFTER DELETE ON winfun BEGIN"
-                   " INSERT INTO winfun_ngram_log (id, indexed, name, \"explain\", other, others)"
-                   " VALUES (old.id, 1, old.name, old.\"explain\", old.other, old.others); END");
-// Only a change of an indexed column counts: setting a bookmark does not.
-const QString NgramUpdate = QStringLiteral(
-    "CREATE TRIGGER winfun_ngram_update AFTER UPDATE OF id, name, \"explain\", other, others"
-    " ON winfun BEGIN"
-    " INSERT INTO winfun_ngram_log (id, indexed, name, \"explain\", other, others)"
-    " VALUES (old.id, 1, old.name, old.\"explain\", old.other, old.others);"
-    " INSERT INTO winfun_ngram_log (id, indexed) SELECT new.id, 0 WHERE new.id IS NOT old.id;"
-    " END");
-// A row that INSERT OR REPLACE or UPDATE OR REPLACE removes to make room
-// goes without its delete trigger: it is noted before.
-const QString NgramReplaceInsert = QStringLiteral(
-    "CREATE TRIGGER winfun_ngram_replace_insert BEFORE INSERT ON winfun BEGIN"
-    " INSERT INTO winfun_ngram_log (id, indexed, name, \"explain\", other, others)"
-    " SELECT id, 1, name, \"explain\", other, others FROM winfun WHERE id = new.id; END");
-const QString NgramReplaceUpdate = QStringLiteral(
-    "CREATE TRIGGER winfun_ngram_replace_update BEFORE UPDATE OF id ON winfun"
-    " WHEN new.id IS NOT old.id BEGIN"
-    " INSERT INTO winfun_ngram_log (id, indexed, name, \"explain\", other, others)"
-    " SELECT id, 1, name, \"explain\", other, others FROM winfun WHERE id = new.id; END");
+// The letters and digits each row lacks, one token each; nothing but the
+// store reads it, so it keeps no copy of its text.
+const QString AbsentTable =
+    QStringLiteral("CREATE VIRTUAL TABLE winfun_absent USING fts5("
+                   "absent, content='', tokenize='ascii', detail='none', columnsize=0)");
+const QString AbsentOf =
+    QStringLiteral(LUMIDEX_ABSENT_FUNCTION "(name, \"explain\", other, others)");
+
+// The table that notes changed rows and its triggers, named after the
+// prefix: one row per change, the row's key, and whether the indexes hold
+// the row with the values given (its values before the change). Each
+// version of the indexes has notes of its own, so that a program that knows
+// an earlier version never takes notes meant for the later one.
+QList<std::pair<QString, QString>> logObjects(const QString &prefix)
+{
+    const QString log = prefix + QStringLiteral("_log");
+    const auto object = [&](const QString &name, const QString &sql) {
+        return std::pair(prefix + name, QString(sql)
+                                            .replace(QStringLiteral("%LOG"), log)
+                                            .replace(QStringLiteral("%PREFIX"), prefix));
+    };
+    return {
+        object(QStringLiteral("_log"),
+               QStringLiteral("CREATE TABLE %LOG (seq INTEGER PRIMARY KEY, id, indexed,"
+                              " name, \"explain\", other, others)")),
+        object(QStringLiteral("_insert"),
+               QStringLiteral("CREATE TRIGGER %PREFIX_insert AFTER INSERT ON winfun BEGIN"
+                              " INSERT INTO %LOG (id, indexed) VALUES (new.id, 0); END")),
+        object(QStringLiteral("_delete"),
+               QStringLiteral(
+                   "CREATE TRIGGER %PREFIX_delete AFTER DELETE ON winfun BEGIN"
+                   " INSERT INTO %LOG (id, indexed, name, \"explain\", other, others)"
+                   " VALUES (old.id, 1, old.name, old.\"explain\", old.other, old.others); END")),
+        // Only a change of an indexed column counts: setting a bookmark does
+        // not.
+        object(QStringLiteral("_update"),
+               QStringLiteral(
+                   "CREATE TRIGGER %PREFIX_update AFTER UPDATE OF id, name, \"explain\", other,"
+                   " others ON winfun BEGIN"
+                   " INSERT INTO %LOG (id, indexed, name, \"explain\", other, others)"
+                   " VALUES (old.id, 1, old.name, old.\"explain\", old.other, old.others);"
+                   " INSERT INTO %LOG (id, indexed) SELECT new.id, 0 WHERE new.id IS NOT old.id;"
+                   " END")),
+        // A row that INSERT OR REPLACE or UPDATE OR REPLACE removes to make
+        // room goes without its delete trigger: it is noted before.
+        object(QStringLiteral("_replace_insert"),
+               QStringLiteral(
+                   "CREATE TRIGGER %PREFIX_replace_insert BEFORE INSERT ON winfun BEGIN"
+                   " INSERT INTO %LOG (id, indexed, name, \"explain\", other, others)"
+                   " SELECT id, 1, name, \"explain\", other, others FROM winfun WHERE id = new.id;"
+                   " END")),
+        object(QStringLiteral("_replace_update"),
+               QStringLiteral(
+                   "CREATE TRIGGER %PREFIX_replace_update BEFORE UPDATE OF id ON winfun"
+                   " WHEN new.id IS NOT old.id BEGIN"
+                   " INSERT INTO %LOG (id, indexed, name, \"explain\", other, others)"
+                   " SELECT id, 1, name, \"explain\", other, others FROM winfun WHERE id = new.id;"
+                   " END")),
+    };
+}
+
+const QString IndexPrefix = QStringLiteral("winfun_index");
+const QString EarlierNgramPrefix = QStringLiteral("winfun_ngram");
+
+QList<std::pair<QString, QString>> objectsOf(SearchIndex::Kind kind)
+{
+    QList<std::pair<QString, QString>> objects = {{QStringLiteral("winfun_ngram"), NgramTable}};
+    if (kind == SearchIndex::Kind::NgramAndAbsent)
+        objects.append({QStringLiteral("winfun_absent"), AbsentTable});
+    objects.append(
+        logObjects(kind == SearchIndex::Kind::NgramAndAbsent ? IndexPrefix : EarlierNgramPrefix));
+    return objects;
+}
+
+QStringList statementsOf(const QList<std::pair<QString, QString>> &objects)
+{
+    QStringList statements;
+    for (const auto &object : objects)
+        statements.append(object.second);
+    return statements;
+}
 
 // The index of the earlier version.
 const QString TrigramTable =
@@ -73,8 +124,9 @@ void exec(QSqlDatabase &db, const QString &sql)
 }
 
 // Whether sqlite_master holds exactly these objects, by name and text.
-bool holds(QSqlDatabase &db, const QHash<QString, QString> &expected)
+bool holds(QSqlDatabase &db, const QList<std::pair<QString, QString>> &objects)
 {
+    const QHash<QString, QString> expected(objects.cbegin(), objects.cend());
     QStringList names;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         names.append(QLatin1Char('\'') + it.key() + QLatin1Char('\''));
@@ -95,13 +147,25 @@ bool holds(QSqlDatabase &db, const QHash<QString, QString> &expected)
 
 bool SearchIndex::registerTokenizer(QSqlDatabase &db)
 {
-    return lumidex_register_ngram_tokenizer(sqliteHandle(db)) == SQLITE_OK;
+    sqlite3 *handle = sqliteHandle(db);
+    return lumidex_register_ngram_tokenizer(handle) == SQLITE_OK &&
+           lumidex_register_absent_function(handle) == SQLITE_OK;
 }
 
 QStringList SearchIndex::schema()
 {
-    return {NgramTable,  NgramLog,           NgramInsert,       NgramDelete,
-            NgramUpdate, NgramReplaceInsert, NgramReplaceUpdate};
+    return statementsOf(objectsOf(Kind::NgramAndAbsent));
+}
+
+QStringList SearchIndex::ngramSchema()
+{
+    return statementsOf(objectsOf(Kind::Ngram));
+}
+
+QString SearchIndex::logTable(Kind kind)
+{
+    return (kind == Kind::NgramAndAbsent ? IndexPrefix : EarlierNgramPrefix) +
+           QStringLiteral("_log");
 }
 
 QStringList SearchIndex::trigramSchema()
@@ -114,16 +178,14 @@ SearchIndex::Kind SearchIndex::find(QSqlDatabase &db)
     // A file that cannot say is searched by the scan, which then reports
     // whatever is wrong with it.
     try {
-        if (holds(db, {{QStringLiteral("winfun_ngram"), NgramTable},
-                       {QStringLiteral("winfun_ngram_log"), NgramLog},
-                       {QStringLiteral("winfun_ngram_insert"), NgramInsert},
-                       {QStringLiteral("winfun_ngram_delete"), NgramDelete},
-                       {QStringLiteral("winfun_ngram_update"), NgramUpdate},
-                       {QStringLiteral("winfun_ngram_replace_insert"), NgramReplaceInsert},
-                       {QStringLiteral("winfun_ngram_replace_update"), NgramReplaceUpdate}})) {
-            // Without FTS5 or the tokenizer the table cannot be read.
-            exec(db, QStringLiteral("SELECT rowid FROM winfun_ngram WHERE 0"));
-            return Kind::Ngram;
+        for (const Kind kind : {Kind::NgramAndAbsent, Kind::Ngram}) {
+            if (holds(db, objectsOf(kind))) {
+                // Without FTS5 or the tokenizer the tables cannot be read.
+                exec(db, QStringLiteral("SELECT rowid FROM winfun_ngram WHERE 0"));
+                if (kind == Kind::NgramAndAbsent)
+                    exec(db, QStringLiteral("SELECT rowid FROM winfun_absent WHERE 0"));
+                return kind;
+            }
         }
         if (holds(db, {{QStringLiteral("winfun_search"), TrigramTable},
                        {QStringLiteral("winfun_search_insert"), TrigramInsert},
@@ -137,17 +199,29 @@ SearchIndex::Kind SearchIndex::find(QSqlDatabase &db)
     return Kind::None;
 }
 
-void SearchIndex::catchUp(QSqlDatabase &db)
+void SearchIndex::catchUp(QSqlDatabase &db, Kind kind)
 {
-    // The first note of a row tells what the index holds of it: its values
+    // The first note of a row tells what the indexes hold of it: its values
     // then, or nothing when it came after. Whatever happened to it since, the
-    // index then takes the row as it is now, if it is still there.
-    exec(db, QStringLiteral(
-                 "INSERT INTO winfun_ngram(winfun_ngram, rowid, name, \"explain\", other, others)"
-                 " SELECT 'delete', id, name, \"explain\", other, others FROM winfun_ngram_log"
-                 " WHERE indexed AND seq IN (SELECT min(seq) FROM winfun_ngram_log GROUP BY id)"));
+    // indexes then take the row as it is now, if it is still there.
+    const QString log = logTable(kind);
+    const QString first =
+        QStringLiteral(" FROM %1 WHERE indexed AND seq IN (SELECT min(seq) FROM %1 GROUP BY id)")
+            .arg(log);
+    const QString changed = QStringLiteral(" FROM winfun WHERE id IN (SELECT id FROM %1)").arg(log);
+    exec(db,
+         QStringLiteral("INSERT INTO winfun_ngram(winfun_ngram, rowid, name, \"explain\","
+                        " other, others) SELECT 'delete', id, name, \"explain\", other, others") +
+             first);
+    if (kind == Kind::NgramAndAbsent)
+        exec(db, QStringLiteral("INSERT INTO winfun_absent(winfun_absent, rowid, absent)"
+                                " SELECT 'delete', id, ") +
+                     AbsentOf + first);
     exec(db, QStringLiteral("INSERT INTO winfun_ngram(rowid, name, \"explain\", other, others)"
-                            " SELECT id, name, \"explain\", other, others FROM winfun"
-                            " WHERE id IN (SELECT id FROM winfun_ngram_log)"));
-    exec(db, QStringLiteral("DELETE FROM winfun_ngram_log"));
+                            " SELECT id, name, \"explain\", other, others") +
+                 changed);
+    if (kind == Kind::NgramAndAbsent)
+        exec(db, QStringLiteral("INSERT INTO winfun_absent(rowid, absent) SELECT id, ") + AbsentOf +
+                     changed);
+    exec(db, QStringLiteral("DELETE FROM ") + log);
 }

@@ -8,11 +8,13 @@ class QSqlDatabase;
 // carry an FTS5 table over name, explain, other and others whose tokens are
 // every character of the texts alone, with the next and with the next two
 // (see ngramtokenizer.c), so a keyword of up to three characters is answered
-// by the index alone. Triggers only note which rows changed, in a plain
-// table, so that any program can still write winfun without the tokenizer;
-// the index catches up with the notes before it is asked. Files of an
-// earlier version may carry a trigram index, kept in step by its own
-// triggers.
+// by the index alone; beside it, a second FTS5 table holds the ASCII letters
+// and digits each row lacks (see absentcharacters.c), for a letter found in
+// nearly every row. Triggers only note which rows changed, in a plain table,
+// so that any program can still write winfun without the tokenizer; the
+// indexes catch up with the notes before they are asked. Files of earlier
+// versions may carry the n-gram index alone, with notes of their own name,
+// or a trigram index, kept in step by its own triggers.
 class SearchIndex
 {
 public:
@@ -20,25 +22,33 @@ public:
     {
         None,
         Trigram,
-        Ngram
+        // The n-gram index alone, as the previous version made it.
+        Ngram,
+        // The n-gram index and the absent letters: what new files get.
+        NgramAndAbsent
     };
+    static bool hasNgrams(Kind kind) { return kind == Kind::Ngram || kind == Kind::NgramAndAbsent; }
 
-    // Makes the tokenizer known to the connection; false when its SQLite has
-    // no FTS5. Every connection of the store that uses the index calls it.
+    // Makes the tokenizer and the function that names absent letters known
+    // to the connection; false when its SQLite has no FTS5. Every connection
+    // of the store that uses the index calls it.
     static bool registerTokenizer(QSqlDatabase &db);
 
-    // The statements that give a new, empty file the n-gram index.
+    // The statements that give a new, empty file its indexes.
     static QStringList schema();
-    // The trigram index and its triggers as the earlier version made them,
-    // for tests that make such a file.
+    // The indexes and their triggers as earlier versions made them, for
+    // tests that make such a file.
+    static QStringList ngramSchema();
     static QStringList trigramSchema();
+    // The table where the triggers note changed rows, for an n-gram kind.
+    static QString logTable(Kind kind);
 
     // Which index the file holds, exactly as it is made, with the triggers
     // that keep it in step; None when the file holds neither or its engine
     // cannot read it.
     static Kind find(QSqlDatabase &db);
 
-    // Indexes the rows changed since the index last caught up, in the
-    // transaction the caller has opened. Throws StoreError.
-    static void catchUp(QSqlDatabase &db);
+    // Indexes the rows changed since the indexes of that kind last caught
+    // up, in the transaction the caller has opened. Throws StoreError.
+    static void catchUp(QSqlDatabase &db, Kind kind);
 };

@@ -212,48 +212,92 @@ NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
 
 NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter)
 {
+    const SearchIndex::Kind kind = searchIndex(db);
     // The n-gram index first takes the rows changed since it was last asked.
-    if (searchIndex(db) == SearchIndex::Kind::Ngram &&
-        firstNumber(
-            Statement{QStringLiteral("SELECT EXISTS (SELECT 1 FROM winfun_ngram_log)"), {}}.run(
-                db)))
-        SearchIndex::catchUp(db);
+    if (SearchIndex::hasNgrams(kind) &&
+        firstNumber(Statement{
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::logTable(kind)),
+            {}}.run(db)))
+        SearchIndex::catchUp(db, kind);
     // The names are those of the list of all names, read again only when
     // another program has written since.
     if (!m_catalogue.isCurrent(db))
         m_catalogue.read(db);
     NameReader reader(db);
-    const QList<Statement> statements = keyStatements(db, filter);
-    QList<qint64> keys = reader.readKeys(statements.first());
-    for (qsizetype i = 1; i < statements.size(); ++i) {
-        QList<qint64> more = reader.readKeys(statements.at(i));
+    const KeyStatements statements = keyStatements(db, filter);
+    const auto sorted = [&](const Statement &statement) {
+        QList<qint64> keys = reader.readKeys(statement);
         std::sort(keys.begin(), keys.end());
-        std::sort(more.begin(), more.end());
+        return keys;
+    };
+    QList<qint64> except;
+    if (statements.except)
+        except = sorted(*statements.except);
+    if (statements.found.isEmpty())
+        return m_catalogue.namesBut(db, except);
+    QList<qint64> keys = statements.found.size() == 1 && except.isEmpty()
+                             ? reader.readKeys(statements.found.first())
+                             : sorted(statements.found.first());
+    for (qsizetype i = 1; i < statements.found.size(); ++i) {
+        const QList<qint64> more = sorted(statements.found.at(i));
         QList<qint64> both;
         std::set_intersection(keys.cbegin(), keys.cend(), more.cbegin(), more.cend(),
                               std::back_inserter(both));
         keys = std::move(both);
     }
+    if (!except.isEmpty()) {
+        QList<qint64> left;
+        std::set_difference(keys.cbegin(), keys.cend(), except.cbegin(), except.cend(),
+                            std::back_inserter(left));
+        keys = std::move(left);
+    }
     return m_catalogue.namesOf(db, keys);
 }
 
-QList<Statement> SqliteEngine::keyStatements(QSqlDatabase &db, const SearchFilter &filter)
+std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase &db,
+                                                                   const SearchFilter &filter)
+{
+    const KeywordSearch search(filter);
+    const auto absent = search.absentQuery(searchIndex(db));
+    if (!absent)
+        return std::nullopt;
+    // Which of the two finds fewer, judged on the first few thousand keys:
+    // both give the same result, one of them sooner.
+    constexpr qint64 SampleKeys = 4096;
+    const auto sample = [&](const KeywordSearch::IndexQuery &query) {
+        return firstNumber(KeywordSearch::indexSample(query, SampleKeys).run(db));
+    };
+    if (sample(*absent) < sample(*search.indexQuery(*m_searchIndex)))
+        return absent;
+    return std::nullopt;
+}
+
+SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
+                                                        const SearchFilter &filter)
 {
     const QString rowid = QStringLiteral("rowid");
-    if (filter.keyword.isEmpty() || (!filter.library && !filter.category))
-        return {searchStatement(db, filter)};
+    if (filter.keyword.isEmpty())
+        return {{searchStatement(db, filter)}, std::nullopt};
+    const SearchFilter keywordAlone{filter.keyword, std::nullopt, std::nullopt};
+    const SearchFilter filterAlone{QString(), filter.library, filter.category};
+    if (!filter.library && !filter.category) {
+        if (const auto absent = fewerAbsent(db, keywordAlone))
+            return {{}, KeywordSearch::indexKeys(*absent)};
+        return {{searchStatement(db, filter)}, std::nullopt};
+    }
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
     // met with the keyword's own rows, each found the quickest way.
-    const SearchFilter filterAlone{QString(), filter.library, filter.category};
     Statement count = KeywordSearch(filterAlone).statement(std::nullopt, QStringLiteral("1"));
     const qint64 limit =
         firstNumber(Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
     count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
     if (firstNumber(count.run(db)) < limit)
-        return {KeywordSearch(filter).statement(std::nullopt, rowid)};
-    return {searchStatement(db, {filter.keyword, std::nullopt, std::nullopt}),
-            KeywordSearch(filterAlone).statement(std::nullopt, rowid)};
+        return {{KeywordSearch(filter).statement(std::nullopt, rowid)}, std::nullopt};
+    const Statement filterRows = KeywordSearch(filterAlone).statement(std::nullopt, rowid);
+    if (const auto absent = fewerAbsent(db, keywordAlone))
+        return {{filterRows}, KeywordSearch::indexKeys(*absent)};
+    return {{searchStatement(db, keywordAlone), filterRows}, std::nullopt};
 }
 
 Statement SqliteEngine::allNames() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keywordsearch.h"
 #include "namecatalogue.h"
 #include "searchindex.h"
 #include "storageengine.h"
@@ -28,9 +29,15 @@ public:
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
     NameList listAllNames(QSqlDatabase &db) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
-    // The statements whose row keys, found in all of them, are the search's
-    // result, in the order the search runs them.
-    QList<Statement> keyStatements(QSqlDatabase &db, const SearchFilter &filter);
+    // The statements whose row keys are the search's result, in the order
+    // the search runs them: the keys all of found find, but those except
+    // finds; every key but those when found is empty.
+    struct KeyStatements
+    {
+        QList<Statement> found;
+        std::optional<Statement> except;
+    };
+    KeyStatements keyStatements(QSqlDatabase &db, const SearchFilter &filter);
     Statement allNames() const override;
     Statement bookmarkedNames() const override;
     Statement entriesNamed(const QString &name) const override;
@@ -51,6 +58,10 @@ private:
     // The search statement, giving the key of each row found; through the
     // index where it narrows the rows enough.
     Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter);
+    // The query for the rows that lack the keyword, when the index has one
+    // and it finds fewer rows than the keyword's own.
+    std::optional<KeywordSearch::IndexQuery> fewerAbsent(QSqlDatabase &db,
+                                                         const SearchFilter &filter);
 
     // The file the connection has open, told apart from another file that
     // took its name.

@@ -1,7 +1,8 @@
 // SearchNames answers through the search index; its result must be exactly
 // that of the plain LIKE statement, for any keyword and filter, on files with
-// the n-gram index, the earlier trigram index or none, and after entries are
-// written by the program or by another one.
+// the n-gram index and the absent letters, the n-gram index alone or the
+// trigram index of earlier versions, or none, and after entries are written
+// by the program or by another one.
 
 #include "connectionhandle.h"
 #include "functionstore.h"
@@ -12,6 +13,7 @@
 #include "text.h"
 
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <algorithm>
@@ -97,16 +99,21 @@ void run(QSqlDatabase &db, const QString &sql)
 }
 
 // Gives a file made by the program the shape of an earlier version's: the
-// trigram index, or no index at all.
+// n-gram index alone, the trigram index, or no index at all.
 void reshape(const QString &path, SearchIndex::Kind kind)
 {
     ConnectionHandle handle(QStringLiteral("reshape"));
     SqliteEngine(path).open(handle);
     QSqlDatabase &db = handle.database();
     for (const char *trigger : {"insert", "delete", "update", "replace_insert", "replace_update"})
-        run(db, QStringLiteral("DROP TRIGGER winfun_ngram_") + QLatin1String(trigger));
-    run(db, QStringLiteral("DROP TABLE winfun_ngram"));
-    run(db, QStringLiteral("DROP TABLE winfun_ngram_log"));
+        run(db, QStringLiteral("DROP TRIGGER winfun_index_") + QLatin1String(trigger));
+    for (const char *table : {"winfun_ngram", "winfun_absent", "winfun_index_log"})
+        run(db, QStringLiteral("DROP TABLE ") + QLatin1String(table));
+    if (kind == SearchIndex::Kind::Ngram) {
+        for (const QString &sql : SearchIndex::ngramSchema())
+            run(db, sql);
+        run(db, QStringLiteral("INSERT INTO winfun_ngram(winfun_ngram) VALUES ('rebuild')"));
+    }
     if (kind == SearchIndex::Kind::Trigram) {
         for (const QString &sql : SearchIndex::trigramSchema())
             run(db, sql);
@@ -368,7 +375,8 @@ void TestSearchIndex::compareNamed(TestDatabase &db, FunctionStore &store)
 void TestSearchIndex::sameAsPlainStatement_data()
 {
     QTest::addColumn<SearchIndex::Kind>("kind");
-    QTest::newRow("n-gram index") << SearchIndex::Kind::Ngram;
+    QTest::newRow("n-gram index and absent letters") << SearchIndex::Kind::NgramAndAbsent;
+    QTest::newRow("n-gram index of an earlier version") << SearchIndex::Kind::Ngram;
     QTest::newRow("trigram index of an earlier version") << SearchIndex::Kind::Trigram;
     QTest::newRow("no index") << SearchIndex::Kind::None;
 }
@@ -377,13 +385,13 @@ void TestSearchIndex::sameAsPlainStatement()
 {
     QFETCH(SearchIndex::Kind, kind);
     TestDatabase db(m_entries);
-    if (kind != SearchIndex::Kind::Ngram)
+    if (kind != SearchIndex::Kind::NgramAndAbsent)
         reshape(db.path(), kind);
     QCOMPARE(indexOf(db.path()), kind);
 
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
-    compareMany(db, store, kind == SearchIndex::Kind::Ngram ? 2000 : 300);
+    compareMany(db, store, kind == SearchIndex::Kind::NgramAndAbsent ? 2000 : 300);
     compareNamed(db, store);
     // The program never changes the shape of the file.
     QCOMPARE(indexOf(db.path()), kind);
@@ -398,16 +406,23 @@ void TestSearchIndex::otherProgramWrites()
     store.OpenStore();
     QCOMPARE(searched(store, "zq", {}), QStringList());
 
-    FunctionEntry entry;
-    entry.name = "Ours";
-    entry.description = "zq ours";
-    store.InsertEntry(entry);
+    // Every name has an "n": a search for it lists all but the entries that
+    // lack one, among them entries added since the search last read the
+    // list of all names.
+    QCOMPARE(searched(store, "n", {}).size(), 300);
+    for (const auto &[name, description] :
+         {std::pair("Ours", "zq ours"), std::pair("Mine", "zq mine")}) {
+        FunctionEntry entry;
+        entry.name = name;
+        entry.description = description;
+        store.InsertEntry(entry);
+    }
     FunctionEntry changed = *store.OpenEntryByName(m_entries.at(1).value("name").toString());
     changed.description = "zq changed by us";
     store.UpdateCurrentEntry(changed);
     // The program's own writes: the entry added is not yet in the list of
     // all names the search read.
-    for (const QString keyword : {"zq", "ours", "changed", "z"})
+    for (const QString keyword : {"zq", "ours", "changed", "z", "n", "N"})
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
 
     for (const QString sql :
@@ -416,21 +431,37 @@ void TestSearchIndex::otherProgramWrites()
           "DELETE FROM winfun WHERE id=7", "UPDATE winfun SET id=1000 WHERE id=8",
           "INSERT OR REPLACE INTO winfun (id, name, \"explain\") VALUES (9, 'Replaced', 'zq')",
           "UPDATE OR REPLACE winfun SET id=11 WHERE id=10",
-          "INSERT INTO winfun (id, name, others) VALUES (7, 'Again', 'zq 又')"})
+          "INSERT INTO winfun (id, name, others) VALUES (7, 'Again', 'zq 又')",
+          // Keys far from the others: the list of all names keeps them apart.
+          "INSERT INTO winfun (id, name, \"explain\") VALUES (5000000000, 'Far', 'zq')",
+          "INSERT INTO winfun (id, name, \"explain\") VALUES (6000000000, 'Farn', 'zq')",
+          "INSERT INTO winfun (id, name, \"explain\") VALUES (-5, 'Negative', 'zq')"})
         db.exec(sql);
     // Bookmarks and columns that are not searched note nothing.
     db.exec("UPDATE winfun SET sign=1, \"declare\"='zq' WHERE id=12");
-    QCOMPARE(db.rows("SELECT seq FROM winfun_ngram_log").size(), 12);
+    QCOMPARE(db.rows("SELECT seq FROM winfun_index_log").size(), 15);
 
-    for (const QString keyword : {"zq", "z", "窗口", "中", "又", "zq ", "ours", "changed"})
+    for (const QString keyword :
+         {"zq", "z", "窗口", "中", "又", "zq ", "ours", "changed", "n", "e", "E", "far", "a"})
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
     compareMany(db, store, 300);
-    QVERIFY(db.rows("SELECT seq FROM winfun_ngram_log").isEmpty());
+    QVERIFY(db.rows("SELECT seq FROM winfun_index_log").isEmpty());
 
     ConnectionHandle handle(QStringLiteral("check"));
     SqliteEngine(db.path()).open(handle);
     run(handle.database(),
         "INSERT INTO winfun_ngram(winfun_ngram, rank) VALUES ('integrity-check', 1)");
+    // Each row's absent letters are those of its texts now.
+    const auto keys = [&](const QString &sql) {
+        QSqlQuery query = Statement{sql, {}}.run(handle.database());
+        QList<qint64> found;
+        while (query.next())
+            found.append(query.value(0).toLongLong());
+        return found;
+    };
+    QCOMPARE(keys("SELECT rowid FROM winfun_absent WHERE winfun_absent MATCH 'q' ORDER BY rowid"),
+             keys("SELECT id FROM winfun WHERE NOT ifnull(name LIKE '%q%' OR \"explain\" LIKE '%q%'"
+                  " OR other LIKE '%q%' OR others LIKE '%q%', 0) ORDER BY id"));
 }
 
 // Texts another program stored as bytes that are not UTF-8, or with a NUL
@@ -473,9 +504,9 @@ void TestSearchIndex::indexCannotCatchUp()
     db.exec("BEGIN IMMEDIATE");
     QCOMPARE(searched(store, "zq", {}), QStringList{"Late"});
     db.exec("ROLLBACK");
-    QCOMPARE(db.rows("SELECT seq FROM winfun_ngram_log").size(), 1);
+    QCOMPARE(db.rows("SELECT seq FROM winfun_index_log").size(), 1);
     QCOMPARE(searched(store, "zq", {}), QStringList{"Late"});
-    QVERIFY(db.rows("SELECT seq FROM winfun_ngram_log").isEmpty());
+    QVERIFY(db.rows("SELECT seq FROM winfun_index_log").isEmpty());
 }
 
 namespace {
@@ -494,7 +525,8 @@ QList<QVariantHash> alphaAndOthers()
 // Whether a search went through the index shows when the index is made to
 // miss a row on purpose: a keyword of that row is then not found, whatever
 // its length, unless the index declines it (a word in most rows, which the
-// table is scanned for).
+// table is scanned for); a letter found in most rows is then found in that
+// row too, from the rows that lack it.
 void TestSearchIndex::indexIsConsulted()
 {
     TestDatabase db(alphaAndOthers());
@@ -509,9 +541,15 @@ void TestSearchIndex::indexIsConsulted()
                   " WHERE name='Alpha'",
                   {}}
             .run(handle.database());
+        Statement{"INSERT INTO winfun_absent(winfun_absent, rowid, absent)"
+                  " SELECT 'delete', id, lumidex_absent(name, \"explain\", other, others)"
+                  " FROM winfun WHERE name='Alpha'",
+                  {}}
+            .run(handle.database());
     }
     for (const QString keyword : {"old", "ol", "o%d", "窗口", "窗", "zq"})
         QCOMPARE(searched(store, keyword, {}), QStringList());
+    QCOMPARE(searched(store, "e", {}).size(), 31);
     QCOMPARE(searched(store, "common", {}).size(), 31);
 }
 
