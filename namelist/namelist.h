@@ -12,6 +12,13 @@
 class NameList
 {
 public:
+    NameList() = default;
+    // The names in text, name i ending at ends[i] (ascending).
+    NameList(QByteArray text, QList<quint32> ends)
+        : m_text(std::move(text)), m_ends(std::move(ends))
+    {
+    }
+
     qsizetype size() const { return m_selected ? m_rows.size() : m_ends.size(); }
     bool isEmpty() const { return size() == 0; }
     QByteArrayView utf8(qsizetype i) const
@@ -39,8 +46,12 @@ public:
         const quint32 end = from.m_ends.at(first + count - 1);
         const quint32 shift = quint32(m_text.size()) - start;
         m_text.append(QByteArrayView(from.m_text).sliced(start, end - start));
-        for (qsizetype i = first; i < first + count; ++i)
-            m_ends.append(from.m_ends.at(i) + shift);
+        const qsizetype at = m_ends.size();
+        m_ends.resize(at + count);
+        quint32 *to = m_ends.data() + at;
+        const quint32 *source = from.m_ends.constData() + first;
+        for (qsizetype i = 0; i < count; ++i)
+            to[i] = source[i] + shift;
         m_sorted = false;
     }
     void reserve(qsizetype names, qsizetype bytes)

@@ -2,6 +2,8 @@
 
 #include "namelist.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,14 +20,21 @@ struct NameOrder
     {
         const qsizetype n = std::min(a.size(), b.size());
         qsizetype i = 0;
-        // Eight bytes at a time over the beginning both share, as long as
-        // it is ASCII: names next to each other in a list share much.
+        // Eight bytes at a time as long as they are ASCII, letter case folded
+        // in the word: names next to each other in a list share much.
         for (; i + 8 <= n; i += 8) {
-            quint64 x, y;
-            std::memcpy(&x, a.data() + i, 8);
-            std::memcpy(&y, b.data() + i, 8);
-            if (x != y || ((x | y) & 0x8080808080808080ull))
+            const quint64 x = qFromLittleEndian<quint64>(a.data() + i);
+            const quint64 y = qFromLittleEndian<quint64>(b.data() + i);
+            if ((x | y) & 0x8080808080808080ull)
                 break;
+            if (x == y)
+                continue;
+            const quint64 fx = foldAscii(x), fy = foldAscii(y);
+            if (fx != fy) {
+                // The first byte that differs is the lowest.
+                const int shift = __builtin_ctzll(fx ^ fy) & ~7;
+                return ((fx >> shift) & 0xff) < ((fy >> shift) & 0xff) ? -1 : 1;
+            }
         }
         for (; i < n; ++i) {
             uchar x = uchar(a[i]), y = uchar(b[i]);
@@ -53,6 +62,40 @@ struct NameOrder
                 return x < y ? -1 : 1;
         }
         return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    }
+
+    // ASCII without a zero byte, on which SQLite's NOCASE and this order
+    // agree.
+    static bool isPlainAscii(QByteArrayView text)
+    {
+        constexpr quint64 ones = 0x0101010101010101ull;
+        const qsizetype n = text.size();
+        if (n < 8) {
+            for (const char c : text) {
+                if (uchar(c) - 1u >= 0x7fu)
+                    return false;
+            }
+            return true;
+        }
+        // Words from the start, and the last eight bytes, which may overlap
+        // the word before: a byte beyond ASCII or a zero byte marks it.
+        quint64 marks = 0;
+        const auto mark = [&marks](quint64 word) { marks |= word | ((word - ones) & ~word); };
+        for (qsizetype i = 0; i + 8 <= n; i += 8)
+            mark(qFromLittleEndian<quint64>(text.data() + i));
+        mark(qFromLittleEndian<quint64>(text.data() + n - 8));
+        return (marks & (ones * 0x80)) == 0;
+    }
+
+    // Eight ASCII bytes with the capital letters made small.
+    static quint64 foldAscii(quint64 word)
+    {
+        constexpr quint64 ones = 0x0101010101010101ull;
+        // The top bit of a byte is set from 'A' on, and from past 'Z' on.
+        const quint64 fromA = word + ones * (0x80 - 'A');
+        const quint64 pastZ = word + ones * (0x7f - 'Z');
+        const quint64 capitals = fromA & ~pastZ & (ones * 0x80);
+        return word | (capitals >> 2);
     }
 
     // The code point at *i, which moves past it; above U+FFFF for anything
@@ -112,16 +155,38 @@ struct NameOrder
     // ASCII and names that differ in letter case alone): the names out of
     // place are taken out in one pass, sorted alone and merged back, so that
     // one misplaced name costs what that name costs.
-    static std::vector<quint32> sortedRows(const NameList &names)
+    // With fromNoCase, the names come in SQLite's NOCASE order (ORDER BY
+    // name COLLATE NOCASE), which is ours for two ASCII names without a zero
+    // byte unless they differ in letter case alone: only names of one length
+    // can, so only those and names beyond ASCII are compared.
+    static std::vector<quint32> sortedRows(const NameList &names, bool fromNoCase = false)
     {
         const auto less = [&names](quint32 a, quint32 b) {
             return compare(names.utf8(a), names.utf8(b)) < 0;
+        };
+        qsizetype plainRow = -1;
+        bool plainLast = false;
+        const auto plain = [&](quint32 row) {
+            if (qsizetype(row) != plainRow) {
+                plainRow = row;
+                plainLast = isPlainAscii(names.utf8(row));
+            }
+            return plainLast;
+        };
+        const auto follows = [&](quint32 before, quint32 after) {
+            if (fromNoCase && before + 1 == after) {
+                const QByteArrayView a = names.utf8(before), b = names.utf8(after);
+                // The name before was the one after in the last pair.
+                if (a.size() != b.size() && plain(before) && plain(after))
+                    return true;
+            }
+            return !less(after, before);
         };
         const quint32 n = quint32(names.size());
         std::vector<quint32> kept, misplaced;
         kept.reserve(n);
         for (quint32 i = 0; i < n; ++i) {
-            if (kept.empty() || !less(i, kept.back())) {
+            if (kept.empty() || follows(kept.back(), i)) {
                 kept.push_back(i);
                 continue;
             }
@@ -159,9 +224,10 @@ struct NameOrder
 
     // The list in this order, marked sorted; shares the buffer when the names
     // came in order.
-    static NameList sorted(const NameList &names, std::vector<quint32> *order = nullptr)
+    static NameList sorted(const NameList &names, std::vector<quint32> *order = nullptr,
+                           bool fromNoCase = false)
     {
-        std::vector<quint32> rows = sortedRows(names);
+        std::vector<quint32> rows = sortedRows(names, fromNoCase);
         NameList result;
         bool identity = true;
         for (quint32 i = 0; i < rows.size() && identity; ++i)

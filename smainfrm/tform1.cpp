@@ -29,6 +29,11 @@ template <typename... Args> auto TForm1::guarded(void (TForm1::*handler)(Args...
 TForm1::TForm1(const QString &databaseDirectory, QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_shortcuts(nullptr)
 {
+    // The window's font before its controls exist: each takes it as it is
+    // made, instead of every control laying out its text again.
+    QFont song(QStringLiteral("宋体"));
+    song.setPixelSize(12);
+    setFont(song);
     m_ui->setupUi(this);
     const DataLocation location = DataLocation::ofProgram();
     const QString directory =
@@ -54,9 +59,6 @@ void TForm1::setupWindow()
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
-    QFont song(QStringLiteral("宋体"));
-    song.setPixelSize(12);
-    setFont(song);
     // The status bar keeps the system's font.
     m_ui->StatusBar1->setFont(QApplication::font());
     m_ui->StatusBar1->setFixedHeight(19);

@@ -27,11 +27,19 @@ void NameCatalogue::read(QSqlDatabase &db)
     qint64 expected = largestKey.next() ? largestKey.value(0).toLongLong() : 0;
     if (expected < 0 || expected > 10'000'000)
         expected = 0;
-    // In the order of the index on name, which is nearly the list's.
+    // In NOCASE order, the index's, which is nearly the list's.
     const NameList read = NameReader(db).read(
-        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name"), {}}, &keys, expected);
-    std::vector<quint32> order;
-    m_names = NameOrder::sorted(read, &order);
+        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name COLLATE NOCASE"), {}}, &keys,
+        expected);
+    // The names stay where they were read: the list in order is the rows as
+    // read, or a selection of them when some were out of place, which spares
+    // a copy of every name.
+    const std::vector<quint32> order = NameOrder::sortedRows(read, true);
+    bool identity = true;
+    for (std::size_t row = 0; row < order.size() && identity; ++row)
+        identity = order[row] == row;
+    m_names = identity ? read : read.select(QList<quint32>(order.begin(), order.end()));
+    m_names.setSorted(true);
 
     // Keys far beyond the number of entries (another program's choice) are
     // kept apart instead of sizing the table after them.

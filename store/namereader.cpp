@@ -4,6 +4,7 @@
 #include "storeerror.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
 
@@ -33,6 +34,20 @@ int bind(sqlite3_stmt *stmt, int index, const QVariant &value)
                                    SQLITE_TRANSIENT);
     }
     }
+}
+
+bool isAscii(QByteArrayView text)
+{
+    quint64 bits = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, text.data() + i, 8);
+        bits |= word;
+    }
+    for (; i < text.size(); ++i)
+        bits |= uchar(text[i]);
+    return (bits & 0x8080808080808080ull) == 0;
 }
 
 struct PreparedStatement
@@ -79,37 +94,62 @@ NameList NameReader::read(const Statement &statement, QList<qint64> *keys, qsize
 {
     const int column = keys ? 1 : 0;
     PreparedStatement prepared{prepare(statement, column + 1)};
-    NameList names;
-    // Names of API functions are about 20 bytes; room that goes unused is
-    // given back at the end.
-    names.reserve(expected, expected * 24);
+    // The names go straight into one buffer and their ends (and keys) into
+    // lists sized ahead, all grown by doubling: a million rows cost no call
+    // per row besides SQLite's own. Names of API functions are about 20
+    // bytes; room that goes unused is given back at the end.
+    QByteArray text(std::max<qsizetype>(expected * 24, 4096), Qt::Uninitialized);
+    QList<quint32> ends(std::max<qsizetype>(expected, 256));
+    QList<qint64> read;
     if (keys)
-        keys->reserve(expected);
+        read.resize(ends.size());
+    qsizetype bytes = 0, rows = 0;
     int rc;
     while ((rc = sqlite3_step(prepared.stmt)) == SQLITE_ROW) {
-        const auto *text =
+        const auto *utf8 =
             reinterpret_cast<const char *>(sqlite3_column_text(prepared.stmt, column));
-        const int bytes = sqlite3_column_bytes(prepared.stmt, column);
-        if (names.bytes() + bytes > std::numeric_limits<quint32>::max())
-            throw StoreError(QStringLiteral("名称列表过长"));
-        const QByteArrayView name(text, bytes);
+        QByteArrayView name(utf8, sqlite3_column_bytes(prepared.stmt, column));
         // Names beyond ASCII go through SQLite's UTF-16, which reads bytes
         // that are not UTF-8 its own way, as every other read of the store.
-        if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; })) {
-            names.appendUtf8(name);
-        } else {
+        QByteArray converted;
+        if (!isAscii(name)) {
             const auto *chars =
                 static_cast<const QChar *>(sqlite3_column_text16(prepared.stmt, column));
-            names.append(QStringView(chars, sqlite3_column_bytes16(prepared.stmt, column) /
-                                                qsizetype(sizeof(QChar))));
+            converted = QStringView(chars, sqlite3_column_bytes16(prepared.stmt, column) /
+                                               qsizetype(sizeof(QChar)))
+                            .toUtf8();
+            name = converted;
         }
+        if (bytes + name.size() > std::numeric_limits<quint32>::max())
+            throw StoreError(QStringLiteral("名称列表过长"));
+        if (bytes + name.size() > text.size())
+            text.resize(std::max(2 * text.size(), bytes + name.size()));
+        if (rows == ends.size()) {
+            ends.resize(2 * rows);
+            if (keys)
+                read.resize(2 * rows);
+        }
+        // A null reads as empty text, from no bytes at all.
+        if (!name.isEmpty())
+            std::memcpy(text.data() + bytes, name.data(), std::size_t(name.size()));
+        bytes += name.size();
+        ends.data()[rows] = quint32(bytes);
         if (keys)
-            keys->append(sqlite3_column_int64(prepared.stmt, 0));
+            read.data()[rows] = sqlite3_column_int64(prepared.stmt, 0);
+        ++rows;
     }
     if (rc != SQLITE_DONE)
         throw error();
-    names.squeeze();
-    return names;
+    text.resize(bytes);
+    text.squeeze();
+    ends.resize(rows);
+    ends.squeeze();
+    if (keys) {
+        read.resize(rows);
+        read.squeeze();
+        *keys = std::move(read);
+    }
+    return NameList(std::move(text), std::move(ends));
 }
 
 QList<qint64> NameReader::readKeys(const Statement &statement)

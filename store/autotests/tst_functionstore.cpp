@@ -21,6 +21,7 @@ private slots:
     void connectionString_data();
     void connectionString();
     void nameLists();
+    void allNamesInListOrder();
     void openEntryByName();
     void nullReads();
     void oddValues_data();
@@ -141,6 +142,52 @@ void TestFunctionStore::nameLists()
     store.OpenStore();
     QCOMPARE(sorted(store.ListAllNames()), (QStringList{"Beta", "Beta", "Gamma", "alpha"}));
     QCOMPARE(sorted(store.ListBookmarkedNames()), (QStringList{"Beta", "Gamma"}));
+}
+
+void TestFunctionStore::allNamesInListOrder()
+{
+    // Names the file's own order (letter case folded in ASCII, ties by key)
+    // puts otherwise than the list: letter case alone, a zero byte, beyond
+    // ASCII, the signs between the capitals and the small letters.
+    QStringList names = {"getdc",
+                         "GetDC",
+                         "GETDC",
+                         "GetDCEx",
+                         "Get_DC",
+                         "Get[DC",
+                         "getDc2",
+                         QStringLiteral("x") + QChar(0) + QStringLiteral("b"),
+                         QStringLiteral("x") + QChar(0) + QStringLiteral("aa"),
+                         QStringLiteral("GetWindowText") + QChar(0) + QStringLiteral("b"),
+                         QStringLiteral("GetWindowText") + QChar(0) + QStringLiteral("aa"),
+                         "Äb",
+                         "äa",
+                         "ab",
+                         "ǅx",
+                         "ǆ",
+                         "中文",
+                         "Zulu",
+                         "zulu"};
+    // Among many names in order, as in a real file: a few out of place are
+    // put right one by one, many would have the whole list sorted anew.
+    for (int i = 0; i < 100; ++i)
+        names.append(QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0')));
+    QList<QVariantHash> entries;
+    for (const QString &name : names)
+        entries.append(e(name));
+    TestDatabase db(entries);
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    const NameList listed = store.ListAllNames();
+    QStringList rows;
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        rows.append(listed.at(i));
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    QCOMPARE(rows, expected);
 }
 
 void TestFunctionStore::openEntryByName()
