@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 // Rows of a fixed height, as the list control draws them.
 class FixedHeightDelegate : public QStyledItemDelegate
@@ -47,11 +49,33 @@ public:
         painter->setPen(
             item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QPoint(area.left(), area.top() + area.height() - below),
-                          metrics.elidedText(text, Qt::ElideRight, area.width()));
+                          fits(text, item.font, metrics, area.width())
+                              ? text
+                              : metrics.elidedText(text, Qt::ElideRight, area.width()));
         painter->restore();
     }
 
     static constexpr int ItemHeight = 12;
+
+private:
+    // Whether the text surely fits without measuring it: shaping each name
+    // only to learn that it fits was a fifth of painting a row. An ASCII
+    // name is no wider than its length times the widest ASCII character.
+    bool fits(const QString &text, const QFont &font, const QFontMetrics &metrics, int width) const
+    {
+        if (font != m_measuredFont) {
+            m_measuredFont = font;
+            m_widestAscii = 0;
+            for (char16_t c = 0x20; c < 0x7f; ++c)
+                m_widestAscii = std::max(m_widestAscii, metrics.horizontalAdvance(QChar(c)));
+        }
+        return text.size() * qint64(m_widestAscii) <= width &&
+               std::all_of(text.cbegin(), text.cend(),
+                           [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    }
+
+    mutable QFont m_measuredFont;
+    mutable int m_widestAscii = 0;
 };
 } // namespace
 
