@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 // A list of names kept in one UTF-8 buffer: name i is the text from the end
 // of name i-1 (or 0) to ends[i]. A million names cost their bytes and four
 // bytes each, instead of a million separate strings. A list may also be a
@@ -83,6 +87,90 @@ public:
         result.m_selected = true;
         result.m_sorted = false;
         return result;
+    }
+
+    // Puts the names in the order of rows, a permutation of the rows in which
+    // all but the moved ones keep their order. The moved names are set
+    // aside, the others closed up and all merged back from the end, within
+    // this list's buffer: a copy of the list would cost every name and fresh
+    // pages to hold them. Not for a selection.
+    void reorder(const std::vector<quint32> &rows, std::vector<quint32> moved)
+    {
+        Q_ASSERT(!m_selected && rows.size() == std::size_t(m_ends.size()));
+        const qsizetype n = m_ends.size();
+        std::sort(moved.begin(), moved.end());
+        std::vector<bool> isMoved(std::size_t(n), false);
+        for (const quint32 row : moved)
+            isMoved[row] = true;
+        char *text = m_text.data();
+        quint32 *ends = m_ends.data();
+
+        // Closing up: each run of kept names slides over the moved names
+        // before it. A name's end is read before its slot is written, which
+        // is never a later one.
+        QByteArray aside;
+        std::vector<quint32> asideEnds;
+        asideEnds.reserve(moved.size());
+        qsizetype kept = 0;
+        quint32 shift = 0, start = 0;
+        std::size_t next = 0;
+        for (qsizetype row = 0; row < n;) {
+            if (next < moved.size() && moved[next] == quint32(row)) {
+                aside.append(text + start, ends[row] - start);
+                asideEnds.push_back(quint32(aside.size()));
+                shift += ends[row] - start;
+                start = ends[row];
+                ++next;
+                ++row;
+                continue;
+            }
+            const qsizetype runEnd = next < moved.size() ? qsizetype(moved[next]) : n;
+            const quint32 runBytes = ends[runEnd - 1] - start;
+            if (kept == row) {
+                // Nothing taken out before: the run stays where it is.
+                kept = runEnd;
+            } else {
+                std::memmove(text + start - shift, text + start, runBytes);
+                for (qsizetype r = row; r < runEnd; ++r)
+                    ends[kept++] = ends[r] - shift;
+            }
+            start += runBytes;
+            row = runEnd;
+        }
+
+        // Merging from the end: a name's place lies at or after where it is
+        // now, so each run moves up once.
+        quint32 write = quint32(m_text.size());
+        qsizetype k = kept - 1;
+        for (qsizetype i = n - 1; i >= 0;) {
+            if (isMoved[rows[std::size_t(i)]]) {
+                const std::size_t m =
+                    std::size_t(std::lower_bound(moved.begin(), moved.end(), rows[std::size_t(i)]) -
+                                moved.begin());
+                const quint32 from = m == 0 ? 0 : asideEnds[m - 1];
+                const quint32 length = asideEnds[m] - from;
+                ends[i] = write;
+                write -= length;
+                std::memcpy(text + write, aside.constData() + from, length);
+                --i;
+                continue;
+            }
+            qsizetype count = 1;
+            while (i - count >= 0 && !isMoved[rows[std::size_t(i - count)]])
+                ++count;
+            const qsizetype first = k - count + 1;
+            const quint32 from = first == 0 ? 0 : ends[first - 1];
+            const quint32 delta = write - ends[k];
+            if (delta != 0)
+                std::memmove(text + from + delta, text + from, ends[k] - from);
+            if (delta != 0 || i != k) {
+                for (qsizetype j = 0; j < count; ++j)
+                    ends[i - j] = ends[k - j] + delta;
+            }
+            write = from + delta;
+            i -= count;
+            k -= count;
+        }
     }
 
     // Set by whoever puts the names in the list's order (NameOrder), so that

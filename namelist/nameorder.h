@@ -159,7 +159,10 @@ struct NameOrder
     // name COLLATE NOCASE), which is ours for two ASCII names without a zero
     // byte unless they differ in letter case alone: only names of one length
     // can, so only those and names beyond ASCII are compared.
-    static std::vector<quint32> sortedRows(const NameList &names, bool fromNoCase = false)
+    // With moved, the rows taken out and merged back are told; none when the
+    // names came in order or were all sorted anew.
+    static std::vector<quint32> sortedRows(const NameList &names, bool fromNoCase = false,
+                                           std::vector<quint32> *moved = nullptr)
     {
         const auto less = [&names](quint32 a, quint32 b) {
             return compare(names.utf8(a), names.utf8(b)) < 0;
@@ -219,21 +222,28 @@ struct NameOrder
             from = place;
         }
         rows.insert(rows.end(), from, kept.end());
+        if (moved)
+            *moved = std::move(misplaced);
         return rows;
     }
 
     // The list in this order, marked sorted; shares the buffer when the names
-    // came in order.
-    static NameList sorted(const NameList &names, std::vector<quint32> *order = nullptr,
+    // came in order; a few names out of place are moved within the buffer,
+    // which is copied first only when another list shares it.
+    static NameList sorted(NameList names, std::vector<quint32> *order = nullptr,
                            bool fromNoCase = false)
     {
-        std::vector<quint32> rows = sortedRows(names, fromNoCase);
+        std::vector<quint32> moved;
+        std::vector<quint32> rows = sortedRows(names, fromNoCase, &moved);
         NameList result;
         bool identity = true;
         for (quint32 i = 0; i < rows.size() && identity; ++i)
             identity = rows[i] == i;
         if (identity) {
-            result = names;
+            result = std::move(names);
+        } else if (!moved.empty() && !names.isSelection()) {
+            names.reorder(rows, std::move(moved));
+            result = std::move(names);
         } else {
             // Names that stay in their order are copied a run at a time.
             result.reserve(names.size(), names.bytes());

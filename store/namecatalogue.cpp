@@ -28,18 +28,11 @@ void NameCatalogue::read(QSqlDatabase &db)
     if (expected < 0 || expected > 10'000'000)
         expected = 0;
     // In NOCASE order, the index's, which is nearly the list's.
-    const NameList read = NameReader(db).read(
+    NameList read = NameReader(db).read(
         {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name COLLATE NOCASE"), {}}, &keys,
         expected);
-    // The names stay where they were read: the list in order is the rows as
-    // read, or a selection of them when some were out of place, which spares
-    // a copy of every name.
-    const std::vector<quint32> order = NameOrder::sortedRows(read, true);
-    bool identity = true;
-    for (std::size_t row = 0; row < order.size() && identity; ++row)
-        identity = order[row] == row;
-    m_names = identity ? read : read.select(QList<quint32>(order.begin(), order.end()));
-    m_names.setSorted(true);
+    std::vector<quint32> order;
+    m_names = NameOrder::sorted(std::move(read), &order, true);
 
     // Keys far beyond the number of entries (another program's choice) are
     // kept apart instead of sizing the table after them.
@@ -142,7 +135,7 @@ NameList NameCatalogue::namesOfRows(QSqlDatabase &db, const std::vector<quint64>
         if (!name.isEmpty())
             added.appendUtf8(name.utf8(0));
     }
-    added = NameOrder::sorted(added);
+    added = NameOrder::sorted(std::move(added));
     NameList merged;
     qsizetype a = 0, b = 0;
     while (a < result.size() || b < added.size()) {

@@ -171,14 +171,22 @@ void TestNameList::nearlySorted_data()
     QTest::newRow("last to first") << Moves{{999, 0}};
     QTest::newRow("neighbours swapped") << Moves{{500, 501}};
     QTest::newRow("several") << Moves{{3, 700}, {800, 2}, {400, 401}, {0, 998}};
+    Moves random;
+    QRandomGenerator generator(7);
+    for (int i = 0; i < 100; ++i)
+        random.append({generator.bounded(1000), generator.bounded(1000)});
+    QTest::newRow("a hundred at random") << random;
 }
 
 void TestNameList::nearlySorted()
 {
     QFETCH(Moves, moves);
-    QStringList names;
-    for (int i = 0; i < 1000; ++i)
-        names.append(QStringLiteral("Name%1").arg(i, 4, 10, QLatin1Char('0')));
+    // Of several lengths, the first one empty: a name moved within the
+    // buffer must take its own bytes along, no more and no fewer.
+    QStringList names = {QString()};
+    for (int i = 1; i < 1000; ++i)
+        names.append(QStringLiteral("Name%1").arg(i, 4, 10, QLatin1Char('0')) +
+                     QString(i % 5, QLatin1Char('z')));
     QStringList shuffled = names;
     for (const auto &[from, to] : moves)
         shuffled.move(from, to);
