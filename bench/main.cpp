@@ -619,10 +619,32 @@ std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statem
         except = narrowedKeys(db, *statements.except);
         std::sort(except.begin(), except.end());
     }
-    if (statements.found.isEmpty())
+    if (statements.found.isEmpty() && !statements.words)
         return entries - except.size();
-    std::vector<qint64> keys = narrowedKeys(db, statements.found.first());
-    for (qsizetype i = 1; i < statements.found.size(); ++i) {
+    std::vector<qint64> keys;
+    qsizetype next = 0;
+    if (statements.words) {
+        std::vector<qint64> words = narrowedKeys(db, statements.words->words);
+        std::vector<qint64> candidates = narrowedKeys(db, statements.words->candidates);
+        std::sort(words.begin(), words.end());
+        std::sort(candidates.begin(), candidates.end());
+        std::vector<qint64> held;
+        QList<qint64> rest;
+        std::set_intersection(candidates.begin(), candidates.end(), words.begin(), words.end(),
+                              std::back_inserter(held));
+        std::set_difference(candidates.begin(), candidates.end(), words.begin(), words.end(),
+                            std::back_inserter(rest));
+        std::vector<qint64> checked;
+        if (!rest.isEmpty())
+            checked = narrowedKeys(db, statements.words->check.among(rest));
+        std::sort(checked.begin(), checked.end());
+        std::set_union(held.begin(), held.end(), checked.begin(), checked.end(),
+                       std::back_inserter(keys));
+    } else {
+        keys = narrowedKeys(db, statements.found.first());
+        next = 1;
+    }
+    for (qsizetype i = next; i < statements.found.size(); ++i) {
         std::vector<qint64> more = narrowedKeys(db, statements.found.at(i));
         std::sort(keys.begin(), keys.end());
         std::sort(more.begin(), more.end());
@@ -796,6 +818,13 @@ QString olderCopy(const Run &run, SearchIndex::Kind kind)
                                   "DROP TABLE winfun_ngram",
                                   "DROP TABLE winfun_absent",
                                   "DROP TABLE winfun_index_log",
+                                  "DROP TRIGGER winfun_words_insert",
+                                  "DROP TRIGGER winfun_words_delete",
+                                  "DROP TRIGGER winfun_words_update",
+                                  "DROP TRIGGER winfun_words_replace_insert",
+                                  "DROP TRIGGER winfun_words_replace_update",
+                                  "DROP TABLE winfun_words",
+                                  "DROP TABLE winfun_words_log",
                                   "DROP INDEX winfun_filter",
                                   "DROP INDEX winfun_category"};
         if (kind == SearchIndex::Kind::Trigram) {

@@ -120,8 +120,10 @@ void DatabaseBuilder::commit()
     }
     // The search index of a file takes every entry in one go, in the same
     // transaction.
-    if (!m_server)
+    if (!m_server) {
         SearchIndex::catchUp(db, SearchIndex::Kind::NgramAndAbsent);
+        SearchIndex::catchUpWords(db);
+    }
     if (!db.commit())
         throw StoreError::from(db.lastError());
     m_committed = true;

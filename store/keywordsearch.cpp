@@ -1,5 +1,7 @@
 #include "keywordsearch.h"
 
+#include "wordtokenizer.h"
+
 #include <QSet>
 
 namespace {
@@ -106,6 +108,21 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::absentQuery(SearchIndex:
     return IndexQuery{QStringLiteral("winfun_absent"), quoted(keyword.toLower()), true};
 }
 
+std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery() const
+{
+    const QString &keyword = m_filter.keyword;
+    // Shorter keywords are answered by the n-gram index alone.
+    if (keyword.size() < 4 || keyword.size() > LUMIDEX_WORD_MAX_BYTES)
+        return std::nullopt;
+    for (const QChar c : keyword) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+              u == '_'))
+            return std::nullopt;
+    }
+    return IndexQuery{QStringLiteral("winfun_words"), quoted(keyword.toLower()), false};
+}
+
 Statement KeywordSearch::indexKeys(const IndexQuery &query)
 {
     return {QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :match").arg(query.table),
@@ -122,12 +139,35 @@ Statement KeywordSearch::indexSample(const IndexQuery &query, qint64 keys)
 Statement KeywordSearch::statement(const std::optional<IndexQuery> &query,
                                    const QString &column) const
 {
+    return statement(query, column, nullptr);
+}
+
+Statement KeywordSearch::among(const QList<qint64> &keys) const
+{
+    return statement(std::nullopt, QStringLiteral("rowid"), &keys);
+}
+
+Statement KeywordSearch::statement(const std::optional<IndexQuery> &query, const QString &column,
+                                   const QList<qint64> *among) const
+{
     Statement result;
     // The index alone answers the keyword: its rows are the result.
     if (query && query->exact && !m_filter.library && !m_filter.category &&
-        column == QLatin1String("rowid"))
+        column == QLatin1String("rowid") && !among)
         return indexKeys(*query);
     QStringList conditions;
+    if (among) {
+        // The keys as one JSON array, bound as any value is.
+        QByteArray list = "[";
+        for (const qint64 key : *among) {
+            if (list.size() > 1)
+                list += ',';
+            list += QByteArray::number(key);
+        }
+        list += ']';
+        conditions.append(QStringLiteral("id IN (SELECT value FROM json_each(:keys))"));
+        result.bindings.append({QStringLiteral(":keys"), QString::fromLatin1(list)});
+    }
     if (query) {
         conditions.append(
             QStringLiteral("id IN (SELECT rowid FROM %1 WHERE %1 MATCH :match)").arg(query->table));

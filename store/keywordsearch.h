@@ -35,6 +35,10 @@ public:
     // lack the keyword: for a single ASCII letter or digit, where the index
     // keeps what each row lacks; none otherwise.
     std::optional<IndexQuery> absentQuery(SearchIndex::Kind kind) const;
+    // The query that asks the word index for the rows that hold the keyword
+    // as a word of their own: a subset of the keyword's rows, for a keyword
+    // of four or more letters, digits and underscores; none otherwise.
+    std::optional<IndexQuery> wordQuery() const;
     // The keys of the rows the index finds for the query.
     static Statement indexKeys(const IndexQuery &query);
     // Counts the rows the index finds for the query among those with keys
@@ -54,10 +58,16 @@ public:
     // through the index when a query is given.
     Statement statement(const std::optional<IndexQuery> &query = std::nullopt,
                         const QString &column = QStringLiteral("name")) const;
+    // The keys of the rows among these that the search finds, each row
+    // checked.
+    Statement among(const QList<qint64> &keys) const;
     // Counts, up to limit, the rows the index finds for the query: how much
     // the index would narrow.
     static Statement indexCount(const IndexQuery &query, qint64 limit);
 
 private:
+    Statement statement(const std::optional<IndexQuery> &query, const QString &column,
+                        const QList<qint64> *among) const;
+
     SearchFilter m_filter;
 };

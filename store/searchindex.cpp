@@ -5,6 +5,7 @@
 #include "sqlitehandle.h"
 #include "statement.h"
 #include "storeerror.h"
+#include "wordtokenizer.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -20,6 +21,11 @@ const QString NgramTable =
 const QString AbsentTable =
     QStringLiteral("CREATE VIRTUAL TABLE winfun_absent USING fts5("
                    "absent, content='', tokenize='ascii', detail='none', columnsize=0)");
+// The words of each row (see wordtokenizer.c), without a copy of the text.
+const QString WordTable =
+    QStringLiteral("CREATE VIRTUAL TABLE winfun_words USING fts5("
+                   "name, \"explain\", other, others, content='',"
+                   " tokenize='" LUMIDEX_WORD_TOKENIZER "', detail='none', columnsize=0)");
 const QString AbsentOf =
     QStringLiteral(LUMIDEX_ABSENT_FUNCTION "(name, \"explain\", other, others)");
 
@@ -78,6 +84,16 @@ QList<std::pair<QString, QString>> logObjects(const QString &prefix)
 
 const QString IndexPrefix = QStringLiteral("winfun_index");
 const QString EarlierNgramPrefix = QStringLiteral("winfun_ngram");
+// The word index keeps notes of its own, so that a program that knows only
+// the other indexes catches them up and leaves the words' notes alone.
+const QString WordPrefix = QStringLiteral("winfun_words");
+
+QList<std::pair<QString, QString>> wordObjects()
+{
+    QList<std::pair<QString, QString>> objects = {{QStringLiteral("winfun_words"), WordTable}};
+    objects.append(logObjects(WordPrefix));
+    return objects;
+}
 
 QList<std::pair<QString, QString>> objectsOf(SearchIndex::Kind kind)
 {
@@ -149,12 +165,13 @@ bool SearchIndex::registerTokenizer(QSqlDatabase &db)
 {
     sqlite3 *handle = sqliteHandle(db);
     return lumidex_register_ngram_tokenizer(handle) == SQLITE_OK &&
-           lumidex_register_absent_function(handle) == SQLITE_OK;
+           lumidex_register_absent_function(handle) == SQLITE_OK &&
+           lumidex_register_word_tokenizer(handle) == SQLITE_OK;
 }
 
 QStringList SearchIndex::schema()
 {
-    return statementsOf(objectsOf(Kind::NgramAndAbsent));
+    return statementsOf(objectsOf(Kind::NgramAndAbsent)) + statementsOf(wordObjects());
 }
 
 QStringList SearchIndex::ngramSchema()
@@ -197,6 +214,40 @@ SearchIndex::Kind SearchIndex::find(QSqlDatabase &db)
     } catch (const StoreError &) {
     }
     return Kind::None;
+}
+
+bool SearchIndex::hasWords(QSqlDatabase &db)
+{
+    try {
+        if (!holds(db, wordObjects()))
+            return false;
+        exec(db, QStringLiteral("SELECT rowid FROM winfun_words WHERE 0"));
+        return true;
+    } catch (const StoreError &) {
+        return false;
+    }
+}
+
+QString SearchIndex::wordLogTable()
+{
+    return WordPrefix + QStringLiteral("_log");
+}
+
+void SearchIndex::catchUpWords(QSqlDatabase &db)
+{
+    // As catchUp below: the words a row was indexed with go, its words now
+    // come in.
+    const QString log = wordLogTable();
+    exec(db,
+         QStringLiteral("INSERT INTO winfun_words(winfun_words, rowid, name, \"explain\","
+                        " other, others) SELECT 'delete', id, name, \"explain\", other, others"
+                        " FROM %1 WHERE indexed AND seq IN (SELECT min(seq) FROM %1 GROUP BY id)")
+             .arg(log));
+    exec(db, QStringLiteral("INSERT INTO winfun_words(rowid, name, \"explain\", other, others)"
+                            " SELECT id, name, \"explain\", other, others FROM winfun"
+                            " WHERE id IN (SELECT id FROM %1)")
+                 .arg(log));
+    exec(db, QStringLiteral("DELETE FROM ") + log);
 }
 
 void SearchIndex::catchUp(QSqlDatabase &db, Kind kind)

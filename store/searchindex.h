@@ -10,8 +10,11 @@ class QSqlDatabase;
 // (see ngramtokenizer.c), so a keyword of up to three characters is answered
 // by the index alone; beside it, a second FTS5 table holds the ASCII letters
 // and digits each row lacks (see absentcharacters.c), for a letter found in
-// nearly every row. Triggers only note which rows changed, in a plain table,
-// so that any program can still write winfun without the tokenizer; the
+// nearly every row; a third holds the words of each row (see
+// wordtokenizer.c), which tell the rows that hold a keyword such as NULL as
+// a word of its own without reading them. Triggers only note which rows
+// changed, in a plain table (one for the words, one for the other two), so
+// that any program can still write winfun without the tokenizers; the
 // indexes catch up with the notes before they are asked. Files of earlier
 // versions may carry the n-gram index alone, with notes of their own name,
 // or a trigram index, kept in step by its own triggers.
@@ -51,4 +54,12 @@ public:
     // Indexes the rows changed since the indexes of that kind last caught
     // up, in the transaction the caller has opened. Throws StoreError.
     static void catchUp(QSqlDatabase &db, Kind kind);
+
+    // Whether the file holds the word index, exactly as it is made, and its
+    // engine can read it.
+    static bool hasWords(QSqlDatabase &db);
+    static QString wordLogTable();
+    // Indexes the words of the rows changed since the word index last caught
+    // up, in the transaction the caller has opened. Throws StoreError.
+    static void catchUpWords(QSqlDatabase &db);
 };

@@ -111,6 +111,7 @@ std::optional<SqliteEngine::FileIdentity> SqliteEngine::identityOfPath() const
 void SqliteEngine::open(ConnectionHandle &handle)
 {
     m_searchIndex.reset();
+    m_words.reset();
     QSqlDatabase &db = openFile(handle, m_path, "rw");
     m_tokenizer = SearchIndex::registerTokenizer(db);
     m_opened = identityOfPath();
@@ -162,6 +163,13 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
     } catch (const StoreError &) {
         return StorageEngine::listAllNames(db);
     }
+}
+
+bool SqliteEngine::hasWords(QSqlDatabase &db)
+{
+    if (!m_words)
+        m_words = m_tokenizer && SearchIndex::hasWords(db);
+    return *m_words;
 }
 
 SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
@@ -219,6 +227,11 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
             QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::logTable(kind)),
             {}}.run(db)))
         SearchIndex::catchUp(db, kind);
+    if (hasWords(db) &&
+        firstNumber(Statement{
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::wordLogTable()),
+            {}}.run(db)))
+        SearchIndex::catchUpWords(db);
     // The names are those of the list of all names, read again only when
     // another program has written since.
     if (!m_catalogue.isCurrent(db))
@@ -227,18 +240,40 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     const KeyStatements statements = keyStatements(db, filter);
     const auto sorted = [&](const Statement &statement) {
         QList<qint64> keys = reader.readKeys(statement);
-        std::sort(keys.begin(), keys.end());
+        // The indexes give their keys in order already.
+        if (!std::is_sorted(keys.cbegin(), keys.cend()))
+            std::sort(keys.begin(), keys.end());
         return keys;
     };
     QList<qint64> except;
     if (statements.except)
         except = sorted(*statements.except);
-    if (statements.found.isEmpty())
+    if (statements.found.isEmpty() && !statements.words)
         return m_catalogue.namesBut(db, except);
-    QList<qint64> keys = statements.found.size() == 1 && except.isEmpty()
-                             ? reader.readKeys(statements.found.first())
-                             : sorted(statements.found.first());
-    for (qsizetype i = 1; i < statements.found.size(); ++i) {
+    QList<qint64> keys;
+    qsizetype next = 0;
+    if (statements.words) {
+        const QList<qint64> words = sorted(statements.words->words);
+        const QList<qint64> candidates = sorted(statements.words->candidates);
+        // The candidates that hold the word are found; the others are
+        // checked.
+        QList<qint64> held, rest;
+        std::set_intersection(candidates.cbegin(), candidates.cend(), words.cbegin(), words.cend(),
+                              std::back_inserter(held));
+        std::set_difference(candidates.cbegin(), candidates.cend(), words.cbegin(), words.cend(),
+                            std::back_inserter(rest));
+        QList<qint64> checked;
+        if (!rest.isEmpty())
+            checked = sorted(statements.words->check.among(rest));
+        std::set_union(held.cbegin(), held.cend(), checked.cbegin(), checked.cend(),
+                       std::back_inserter(keys));
+    } else {
+        keys = statements.found.size() == 1 && except.isEmpty()
+                   ? reader.readKeys(statements.found.first())
+                   : sorted(statements.found.first());
+        next = 1;
+    }
+    for (qsizetype i = next; i < statements.found.size(); ++i) {
         const QList<qint64> more = sorted(statements.found.at(i));
         QList<qint64> both;
         std::set_intersection(keys.cbegin(), keys.cend(), more.cbegin(), more.cend(),
@@ -272,18 +307,42 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase 
     return std::nullopt;
 }
 
+std::optional<SqliteEngine::WordSearch> SqliteEngine::wordSearch(QSqlDatabase &db,
+                                                                 const QString &keyword)
+{
+    if (!hasWords(db))
+        return std::nullopt;
+    const KeywordSearch search({keyword, std::nullopt, std::nullopt});
+    const auto words = search.wordQuery();
+    const auto candidates = search.indexQuery(searchIndex(db));
+    if (!words || !candidates || candidates->exact)
+        return std::nullopt;
+    // Worth it when most of the rows found hold the keyword as a word, the
+    // others checked one by one: judged on the first few thousand keys.
+    // A keyword no row holds as a word costs one look.
+    constexpr qint64 SampleKeys = 4096;
+    const qint64 asWord = firstNumber(KeywordSearch::indexSample(*words, SampleKeys).run(db));
+    if (asWord == 0 ||
+        2 * asWord < firstNumber(KeywordSearch::indexSample(*candidates, SampleKeys).run(db)))
+        return std::nullopt;
+    return WordSearch{KeywordSearch::indexKeys(*words), KeywordSearch::indexKeys(*candidates),
+                      search};
+}
+
 SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
                                                         const SearchFilter &filter)
 {
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty())
-        return {{searchStatement(db, filter)}, std::nullopt};
+        return {{searchStatement(db, filter)}, std::nullopt, std::nullopt};
     const SearchFilter keywordAlone{filter.keyword, std::nullopt, std::nullopt};
     const SearchFilter filterAlone{QString(), filter.library, filter.category};
     if (!filter.library && !filter.category) {
         if (const auto absent = fewerAbsent(db, keywordAlone))
-            return {{}, KeywordSearch::indexKeys(*absent)};
-        return {{searchStatement(db, filter)}, std::nullopt};
+            return {{}, KeywordSearch::indexKeys(*absent), std::nullopt};
+        if (auto words = wordSearch(db, filter.keyword))
+            return {{}, std::nullopt, std::move(words)};
+        return {{searchStatement(db, filter)}, std::nullopt, std::nullopt};
     }
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
@@ -293,11 +352,13 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
         firstNumber(Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
     count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
     if (firstNumber(count.run(db)) < limit)
-        return {{KeywordSearch(filter).statement(std::nullopt, rowid)}, std::nullopt};
+        return {{KeywordSearch(filter).statement(std::nullopt, rowid)}, std::nullopt, std::nullopt};
     const Statement filterRows = KeywordSearch(filterAlone).statement(std::nullopt, rowid);
     if (const auto absent = fewerAbsent(db, keywordAlone))
-        return {{filterRows}, KeywordSearch::indexKeys(*absent)};
-    return {{searchStatement(db, keywordAlone), filterRows}, std::nullopt};
+        return {{filterRows}, KeywordSearch::indexKeys(*absent), std::nullopt};
+    if (auto words = wordSearch(db, filter.keyword))
+        return {{filterRows}, std::nullopt, std::move(words)};
+    return {{searchStatement(db, keywordAlone), filterRows}, std::nullopt, std::nullopt};
 }
 
 Statement SqliteEngine::allNames() const

@@ -32,10 +32,21 @@ public:
     // The statements whose row keys are the search's result, in the order
     // the search runs them: the keys all of found find, but those except
     // finds; every key but those when found is empty.
+    // A keyword made of one word: of the rows the n-gram index finds for it
+    // (candidates), those that hold it as a word (words) are found, and of
+    // the others those that check.among() finds.
+    struct WordSearch
+    {
+        Statement words;
+        Statement candidates;
+        KeywordSearch check;
+    };
+    // With words, the keys it finds stand first in found's place.
     struct KeyStatements
     {
         QList<Statement> found;
         std::optional<Statement> except;
+        std::optional<WordSearch> words;
     };
     KeyStatements keyStatements(QSqlDatabase &db, const SearchFilter &filter);
     Statement allNames() const override;
@@ -62,6 +73,10 @@ private:
     // and it finds fewer rows than the keyword's own.
     std::optional<KeywordSearch::IndexQuery> fewerAbsent(QSqlDatabase &db,
                                                          const SearchFilter &filter);
+    // The search through the word index, when the file has one and most of
+    // the keyword's rows hold it as a word.
+    std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword);
+    bool hasWords(QSqlDatabase &db);
 
     // The file the connection has open, told apart from another file that
     // took its name.
@@ -81,4 +96,5 @@ private:
     bool m_tokenizer = false;
     NameCatalogue m_catalogue;
     std::optional<SearchIndex::Kind> m_searchIndex;
+    std::optional<bool> m_words;
 };

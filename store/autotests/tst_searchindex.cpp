@@ -63,6 +63,13 @@ const QStringList Pieces = {
     QStringLiteral("\ufeff"),
     "\ufffd",
 };
+// Words as the texts hold them: alone, inside longer words, next to Chinese,
+// in other letter case, with underscores, broken by a space.
+const QStringList Words = {
+    "NULL",         "null",           "Null",   "NULLABLE", "isNull", "返回NULL",
+    "NULL值",       "NUL L",          "_NULL_", "N_ULL",    "HWND",   "HWND_TOP",
+    "GetLastError", "GetLastErrorEx", "hwnd2",  "nuLL9",    "NULL_",  "返回GetLastError"};
+const QStringList Separators = {" ", "(", ",", "中", "", "-", "*"};
 const QStringList Libraries = {"user32", "kernel32", "gdi32"};
 
 QString randomText(QRandomGenerator &random, int pieces)
@@ -70,6 +77,15 @@ QString randomText(QRandomGenerator &random, int pieces)
     QString text;
     for (int i = 0; i < pieces; ++i)
         text += Pieces.at(random.bounded(int(Pieces.size())));
+    return text;
+}
+
+QString randomWords(QRandomGenerator &random, int words)
+{
+    QString text;
+    for (int i = 0; i < words; ++i)
+        text += Separators.at(random.bounded(int(Separators.size()))) +
+                Words.at(random.bounded(int(Words.size())));
     return text;
 }
 
@@ -107,7 +123,10 @@ void reshape(const QString &path, SearchIndex::Kind kind)
     QSqlDatabase &db = handle.database();
     for (const char *trigger : {"insert", "delete", "update", "replace_insert", "replace_update"})
         run(db, QStringLiteral("DROP TRIGGER winfun_index_") + QLatin1String(trigger));
-    for (const char *table : {"winfun_ngram", "winfun_absent", "winfun_index_log"})
+    for (const char *trigger : {"insert", "delete", "update", "replace_insert", "replace_update"})
+        run(db, QStringLiteral("DROP TRIGGER winfun_words_") + QLatin1String(trigger));
+    for (const char *table :
+         {"winfun_ngram", "winfun_absent", "winfun_index_log", "winfun_words", "winfun_words_log"})
         run(db, QStringLiteral("DROP TABLE ") + QLatin1String(table));
     if (kind == SearchIndex::Kind::Ngram) {
         for (const QString &sql : SearchIndex::ngramSchema())
@@ -137,6 +156,7 @@ private slots:
     void sameAsPlainStatement();
     void otherProgramWrites();
     void bytesNotUtf8();
+    void wordsAsLikeSeesThem();
     void indexCannotCatchUp();
     void indexIsConsulted();
 
@@ -164,7 +184,10 @@ void TestSearchIndex::initTestCase()
             {"libsclass", Libraries.at(random.bounded(int(Libraries.size())))},
             // Category 7 is rare: a filter on it leaves few rows.
             {"class", i % 97 == 0 ? 7 : int(random.bounded(3))},
-            {"explain", randomText(random, 6 + random.bounded(10))},
+            // Most texts hold words such as NULL, a keyword found as a word.
+            {"explain",
+             randomText(random, 6 + random.bounded(10)) +
+                 (random.bounded(10) < 7 ? randomWords(random, 1 + random.bounded(3)) : QString())},
             {"declare", QStringLiteral("only in the declaration ") + randomText(random, 4)},
             {"recode", QStringLiteral("only in the example ") + randomText(random, 4)},
         };
@@ -359,6 +382,16 @@ void TestSearchIndex::compareNamed(TestDatabase &db, FunctionStore &store)
                                   "ß",
                                   "𝄞",
                                   "𝄞𝄞𝄞",
+                                  "NULL",
+                                  "null",
+                                  "nUlL",
+                                  "NULLABLE",
+                                  "HWND_TOP",
+                                  "HWND",
+                                  "GetLastError",
+                                  "N_LL",
+                                  "ULLA",
+                                  "NUL L",
                                   "only in the declaration",
                                   "only in the example",
                                   "n1",
@@ -435,17 +468,22 @@ void TestSearchIndex::otherProgramWrites()
           // Keys far from the others: the list of all names keeps them apart.
           "INSERT INTO winfun (id, name, \"explain\") VALUES (5000000000, 'Far', 'zq')",
           "INSERT INTO winfun (id, name, \"explain\") VALUES (6000000000, 'Farn', 'zq')",
-          "INSERT INTO winfun (id, name, \"explain\") VALUES (-5, 'Negative', 'zq')"})
+          "INSERT INTO winfun (id, name, \"explain\") VALUES (-5, 'Negative', 'zq')",
+          // A word the word index holds for the row goes; its pieces stay.
+          "UPDATE winfun SET \"explain\"='zq chan ged hanged'"
+          " WHERE \"explain\"='zq changed by us'"})
         db.exec(sql);
     // Bookmarks and columns that are not searched note nothing.
     db.exec("UPDATE winfun SET sign=1, \"declare\"='zq' WHERE id=12");
-    QCOMPARE(db.rows("SELECT seq FROM winfun_index_log").size(), 15);
+    for (const char *log : {"winfun_index_log", "winfun_words_log"})
+        QCOMPARE(db.rows(QStringLiteral("SELECT seq FROM ") + QLatin1String(log)).size(), 16);
 
     for (const QString keyword :
          {"zq", "z", "窗口", "中", "又", "zq ", "ours", "changed", "n", "e", "E", "far", "a"})
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
     compareMany(db, store, 300);
     QVERIFY(db.rows("SELECT seq FROM winfun_index_log").isEmpty());
+    QVERIFY(db.rows("SELECT seq FROM winfun_words_log").isEmpty());
 
     ConnectionHandle handle(QStringLiteral("check"));
     SqliteEngine(db.path()).open(handle);
@@ -493,6 +531,31 @@ void TestSearchIndex::bytesNotUtf8()
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
 }
 
+// A keyword that most rows hold as a word is found through the word index;
+// its words are the characters LIKE sees, whatever the bytes around them.
+void TestSearchIndex::wordsAsLikeSeesThem()
+{
+    QList<QVariantHash> entries;
+    for (int i = 0; i < 30; ++i)
+        entries.append(TestDatabase::entry(QStringLiteral("Word%1").arg(i),
+                                           {{"explain", "returns NULL (HWND_TOP)"}}));
+    TestDatabase db(entries);
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    int id = 1000;
+    for (const char *text : {"CAST(X'41004E554C4C' AS TEXT)", // NULL after a NUL
+                             "CAST(X'C34E554C4C' AS TEXT)",   // after a lone lead byte
+                             "CAST(X'4E554C4CC3' AS TEXT)",   // before one
+                             "'返回NULL值'", "'N_ULL'", "'NULLABLE'", "'_NULL_'", "'nUlL'",
+                             "'HWND-TOP'", "'hwnd_top2'"})
+        db.exec(QStringLiteral("INSERT INTO winfun (id, name, \"explain\") VALUES"
+                               " (%1, 'odd%1', %2)")
+                    .arg(id++)
+                    .arg(text));
+    for (const QString keyword : {"NULL", "null", "NULLABLE", "N_LL", "HWND_TOP", "hwnd_top"})
+        QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
+}
+
 // While another program holds the write lock the index cannot take its
 // notes: the search scans, with the same result.
 void TestSearchIndex::indexCannotCatchUp()
@@ -518,15 +581,17 @@ QList<QVariantHash> alphaAndOthers()
     for (int i = 0; i < 30; ++i)
         entries.append(
             TestDatabase::entry(QStringLiteral("Other%1").arg(i), {{"explain", "common"}}));
+    // All the pieces of "common", but not the word.
+    entries.append(TestDatabase::entry("Zed", {{"explain", "comma mmonkey"}}));
     return entries;
 }
 } // namespace
 
 // Whether a search went through the index shows when the index is made to
 // miss a row on purpose: a keyword of that row is then not found, whatever
-// its length, unless the index declines it (a word in most rows, which the
-// table is scanned for); a letter found in most rows is then found in that
-// row too, from the rows that lack it.
+// its length, even a word found in most rows, which the word index helps
+// with; a letter found in most rows is then found in that row too, from the
+// rows that lack it.
 void TestSearchIndex::indexIsConsulted()
 {
     TestDatabase db(alphaAndOthers());
@@ -549,8 +614,19 @@ void TestSearchIndex::indexIsConsulted()
     }
     for (const QString keyword : {"old", "ol", "o%d", "窗口", "窗", "zq"})
         QCOMPARE(searched(store, keyword, {}), QStringList());
-    QCOMPARE(searched(store, "e", {}).size(), 31);
-    QCOMPARE(searched(store, "common", {}).size(), 31);
+    QCOMPARE(searched(store, "e", {}).size(), 32);
+    QCOMPARE(searched(store, "common", {}).size(), 30);
+
+    // A word the word index is made to hold: its row is then found.
+    {
+        ConnectionHandle handle(QStringLiteral("tamper"));
+        SqliteEngine(db.path()).open(handle);
+        Statement{"INSERT INTO winfun_words(rowid, \"explain\")"
+                  " SELECT id, 'common' FROM winfun WHERE name='Zed'",
+                  {}}
+            .run(handle.database());
+    }
+    QVERIFY(searched(store, "common", {}).contains("Zed"));
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
