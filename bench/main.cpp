@@ -619,6 +619,15 @@ std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statem
         except = narrowedKeys(db, *statements.except);
         std::sort(except.begin(), except.end());
     }
+    if (statements.exceptChecked && !except.empty()) {
+        std::vector<qint64> found = narrowedKeys(
+            db, statements.exceptChecked->among(QList<qint64>(except.begin(), except.end())));
+        std::sort(found.begin(), found.end());
+        std::vector<qint64> left;
+        std::set_difference(except.begin(), except.end(), found.begin(), found.end(),
+                            std::back_inserter(left));
+        except = std::move(left);
+    }
     if (statements.found.isEmpty() && !statements.words)
         return entries - except.size();
     std::vector<qint64> keys;

@@ -102,10 +102,21 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::indexQuery(SearchIndex::
 std::optional<KeywordSearch::IndexQuery> KeywordSearch::absentQuery(SearchIndex::Kind kind) const
 {
     const QString &keyword = m_filter.keyword;
-    if (kind != SearchIndex::Kind::NgramAndAbsent || keyword.size() != 1 ||
-        keyword.at(0).unicode() >= 128 || !keyword.at(0).isLetterOrNumber())
+    if (kind != SearchIndex::Kind::NgramAndAbsent || keyword.isEmpty())
         return std::nullopt;
-    return IndexQuery{QStringLiteral("winfun_absent"), quoted(keyword.toLower()), true};
+    const QString table = QStringLiteral("winfun_absent");
+    // Wildcards alone, "%" and at most one "_": every row but those whose
+    // texts are all null (or empty), which lack every letter and digit.
+    if (keyword.count(QLatin1Char('%')) + keyword.count(QLatin1Char('_')) == keyword.size() &&
+        keyword.count(QLatin1Char('_')) <= 1) {
+        QStringList all;
+        for (const char c : QByteArrayView("0123456789abcdefghijklmnopqrstuvwxyz"))
+            all.append(quoted(QString(QLatin1Char(c))));
+        return IndexQuery{table, matchAll(all), false};
+    }
+    if (keyword.size() != 1 || keyword.at(0).unicode() >= 128 || !keyword.at(0).isLetterOrNumber())
+        return std::nullopt;
+    return IndexQuery{table, quoted(keyword.toLower()), true};
 }
 
 std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery() const

@@ -33,7 +33,9 @@ public:
     std::optional<IndexQuery> indexQuery(SearchIndex::Kind kind) const;
     // The query that asks the index of that kind for the rows whose texts
     // lack the keyword: for a single ASCII letter or digit, where the index
-    // keeps what each row lacks; none otherwise.
+    // keeps what each row lacks, exactly; for a keyword of wildcards alone
+    // that only empty texts lack, the rows that lack every letter and digit,
+    // a superset; none otherwise.
     std::optional<IndexQuery> absentQuery(SearchIndex::Kind kind) const;
     // The query that asks the word index for the rows that hold the keyword
     // as a word of their own: a subset of the keyword's rows, for a keyword

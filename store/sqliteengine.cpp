@@ -248,6 +248,13 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     QList<qint64> except;
     if (statements.except)
         except = sorted(*statements.except);
+    if (statements.exceptChecked && !except.isEmpty()) {
+        const QList<qint64> found = sorted(statements.exceptChecked->among(except));
+        QList<qint64> left;
+        std::set_difference(except.cbegin(), except.cend(), found.cbegin(), found.cend(),
+                            std::back_inserter(left));
+        except = std::move(left);
+    }
     if (statements.found.isEmpty() && !statements.words)
         return m_catalogue.namesBut(db, except);
     QList<qint64> keys;
@@ -302,7 +309,8 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase 
     const auto sample = [&](const KeywordSearch::IndexQuery &query) {
         return firstNumber(KeywordSearch::indexSample(query, SampleKeys).run(db));
     };
-    if (sample(*absent) < sample(*search.indexQuery(*m_searchIndex)))
+    const auto found = search.indexQuery(*m_searchIndex);
+    if (!found || sample(*absent) < sample(*found))
         return absent;
     return std::nullopt;
 }
@@ -314,7 +322,7 @@ std::optional<SqliteEngine::WordSearch> SqliteEngine::wordSearch(QSqlDatabase &d
         return std::nullopt;
     const KeywordSearch search({keyword, std::nullopt, std::nullopt});
     const auto words = search.wordQuery();
-    const auto candidates = search.indexQuery(searchIndex(db));
+    auto candidates = search.indexQuery(searchIndex(db));
     if (!words || !candidates || candidates->exact)
         return std::nullopt;
     // Worth it when most of the rows found hold the keyword as a word, the
@@ -325,6 +333,21 @@ std::optional<SqliteEngine::WordSearch> SqliteEngine::wordSearch(QSqlDatabase &d
     if (asWord == 0 ||
         2 * asWord < firstNumber(KeywordSearch::indexSample(*candidates, SampleKeys).run(db)))
         return std::nullopt;
+    // Any of the keyword's terms finds all its rows: the two that find the
+    // fewest narrow about as well as all of them, and each one more is
+    // another long list to read.
+    const QStringList terms = KeywordSearch::terms(searchIndex(db), keyword);
+    if (terms.size() > 2) {
+        std::vector<std::pair<qint64, QString>> counted;
+        for (const QString &term : terms)
+            counted.emplace_back(
+                firstNumber(
+                    KeywordSearch::indexSample({candidates->table, term}, SampleKeys).run(db)),
+                term);
+        std::stable_sort(counted.begin(), counted.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        candidates->match = KeywordSearch::matchAll({counted[0].second, counted[1].second});
+    }
     return WordSearch{KeywordSearch::indexKeys(*words), KeywordSearch::indexKeys(*candidates),
                       search};
 }
@@ -334,15 +357,24 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
 {
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty())
-        return {{searchStatement(db, filter)}, std::nullopt, std::nullopt};
+        return {.found = {searchStatement(db, filter)}};
     const SearchFilter keywordAlone{filter.keyword, std::nullopt, std::nullopt};
     const SearchFilter filterAlone{QString(), filter.library, filter.category};
+    // The rows the absent-letter index finds, those that lack the keyword
+    // or, where it tells only of rows that may, those checked too.
+    const auto allBut = [&](const KeywordSearch::IndexQuery &absent, QList<Statement> found) {
+        KeyStatements statements{.found = std::move(found),
+                                 .except = KeywordSearch::indexKeys(absent)};
+        if (!absent.exact)
+            statements.exceptChecked.emplace(keywordAlone);
+        return statements;
+    };
     if (!filter.library && !filter.category) {
         if (const auto absent = fewerAbsent(db, keywordAlone))
-            return {{}, KeywordSearch::indexKeys(*absent), std::nullopt};
+            return allBut(*absent, {});
         if (auto words = wordSearch(db, filter.keyword))
-            return {{}, std::nullopt, std::move(words)};
-        return {{searchStatement(db, filter)}, std::nullopt, std::nullopt};
+            return {.words = std::move(words)};
+        return {.found = {searchStatement(db, filter)}};
     }
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
@@ -352,13 +384,13 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
         firstNumber(Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
     count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
     if (firstNumber(count.run(db)) < limit)
-        return {{KeywordSearch(filter).statement(std::nullopt, rowid)}, std::nullopt, std::nullopt};
+        return {.found = {KeywordSearch(filter).statement(std::nullopt, rowid)}};
     const Statement filterRows = KeywordSearch(filterAlone).statement(std::nullopt, rowid);
     if (const auto absent = fewerAbsent(db, keywordAlone))
-        return {{filterRows}, KeywordSearch::indexKeys(*absent), std::nullopt};
+        return allBut(*absent, {filterRows});
     if (auto words = wordSearch(db, filter.keyword))
-        return {{filterRows}, std::nullopt, std::move(words)};
-    return {{searchStatement(db, keywordAlone), filterRows}, std::nullopt, std::nullopt};
+        return {.found = {filterRows}, .words = std::move(words)};
+    return {.found = {searchStatement(db, keywordAlone), filterRows}};
 }
 
 Statement SqliteEngine::allNames() const

@@ -41,12 +41,15 @@ public:
         Statement candidates;
         KeywordSearch check;
     };
-    // With words, the keys it finds stand first in found's place.
+    // With words, the keys it finds stand first in found's place; with
+    // exceptChecked, the keys except finds that exceptChecked.among() finds
+    // are not excepted.
     struct KeyStatements
     {
-        QList<Statement> found;
-        std::optional<Statement> except;
-        std::optional<WordSearch> words;
+        QList<Statement> found = {};
+        std::optional<Statement> except = std::nullopt;
+        std::optional<WordSearch> words = std::nullopt;
+        std::optional<KeywordSearch> exceptChecked = std::nullopt;
     };
     KeyStatements keyStatements(QSqlDatabase &db, const SearchFilter &filter);
     Statement allNames() const override;

@@ -502,8 +502,8 @@ void TestSearchIndex::otherProgramWrites()
                   " OR other LIKE '%q%' OR others LIKE '%q%', 0) ORDER BY id"));
 }
 
-// Texts another program stored as bytes that are not UTF-8, or with a NUL
-// inside: the index reads them as LIKE does.
+// Texts another program stored as bytes that are not UTF-8, with a NUL
+// inside, or none at all: the indexes read them as LIKE does.
 void TestSearchIndex::bytesNotUtf8()
 {
     TestDatabase db(m_entries.mid(0, 40));
@@ -525,9 +525,14 @@ void TestSearchIndex::bytesNotUtf8()
                                " (%1, 'odd%1', CAST(X'%2' AS TEXT))")
                     .arg(id++)
                     .arg(hex));
+    // Rows whose texts, as LIKE sees them, are empty or null: a name that
+    // begins with a NUL, an empty name, texts all null.
+    db.exec("INSERT INTO winfun (id, name) VALUES (2000, CAST(X'0041' AS TEXT))");
+    db.exec("INSERT INTO winfun (id, name, \"explain\") VALUES (2001, '', '')");
+    db.exec("INSERT INTO winfun (id, name) VALUES (2002, NULL)");
     for (const QString &keyword :
          QStringList{"A", "a", "/", "Z", "z", "B", "\ufffd", "\ufffdA", QString(QChar(0x80)),
-                     QString(QChar(0xbf)) + "a", "ä", "Ä", "äÄ", "\u00c3"})
+                     QString(QChar(0xbf)) + "a", "ä", "Ä", "äÄ", "\u00c3", "_", "%", "%_%", "%%"})
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
 }
 
