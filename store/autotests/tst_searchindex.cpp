@@ -1,8 +1,8 @@
 // SearchNames answers through the search index; its result must be exactly
 // that of the plain LIKE statement, for any keyword and filter, on files with
-// the n-gram index and the absent letters, the n-gram index alone or the
-// trigram index of earlier versions, or none, and after entries are written
-// by the program or by another one.
+// the n-gram index, the absent letters and the words, the n-gram index alone
+// or the trigram index of earlier versions, or none, and after entries are
+// written by the program or by another one.
 
 #include "connectionhandle.h"
 #include "functionstore.h"
@@ -408,7 +408,7 @@ void TestSearchIndex::compareNamed(TestDatabase &db, FunctionStore &store)
 void TestSearchIndex::sameAsPlainStatement_data()
 {
     QTest::addColumn<SearchIndex::Kind>("kind");
-    QTest::newRow("n-gram index and absent letters") << SearchIndex::Kind::NgramAndAbsent;
+    QTest::newRow("n-gram index, absent letters and words") << SearchIndex::Kind::NgramAndAbsent;
     QTest::newRow("n-gram index of an earlier version") << SearchIndex::Kind::Ngram;
     QTest::newRow("trigram index of an earlier version") << SearchIndex::Kind::Trigram;
     QTest::newRow("no index") << SearchIndex::Kind::None;
