@@ -13,7 +13,7 @@
  * into one. A null contains nothing.
  */
 
-static const char Alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+static const char Alphabet[] = LUMIDEX_ABSENT_ALPHABET;
 
 static void absent(sqlite3_context *context, int count, sqlite3_value **values)
 {

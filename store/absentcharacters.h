@@ -11,6 +11,9 @@ extern "C" {
 // letters separated by spaces ("b q 7"), in the order of the alphabet.
 #define LUMIDEX_ABSENT_FUNCTION "lumidex_absent"
 
+// The characters the function tells of, in its order.
+#define LUMIDEX_ABSENT_ALPHABET "0123456789abcdefghijklmnopqrstuvwxyz"
+
 // Registers the function with the connection; an SQLite error code.
 int lumidex_register_absent_function(sqlite3 *db);
 

@@ -1,5 +1,6 @@
 #include "keywordsearch.h"
 
+#include "absentcharacters.h"
 #include "wordtokenizer.h"
 
 #include <QSet>
@@ -110,7 +111,7 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::absentQuery(SearchIndex:
     if (keyword.count(QLatin1Char('%')) + keyword.count(QLatin1Char('_')) == keyword.size() &&
         keyword.count(QLatin1Char('_')) <= 1) {
         QStringList all;
-        for (const char c : QByteArrayView("0123456789abcdefghijklmnopqrstuvwxyz"))
+        for (const char c : QByteArrayView(LUMIDEX_ABSENT_ALPHABET))
             all.append(quoted(QString(QLatin1Char(c))));
         return IndexQuery{table, matchAll(all), false};
     }
@@ -126,9 +127,7 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery() const
     if (keyword.size() < 4 || keyword.size() > LUMIDEX_WORD_MAX_BYTES)
         return std::nullopt;
     for (const QChar c : keyword) {
-        const char16_t u = c.unicode();
-        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-              u == '_'))
+        if (!lumidex_is_word_byte(c.unicode()))
             return std::nullopt;
     }
     return IndexQuery{QStringLiteral("winfun_words"), quoted(keyword.toLower()), false};

@@ -1,5 +1,7 @@
 #include "ngramtokenizer.h"
 
+#include "fts5tokenizer.h"
+
 #include <string.h>
 
 /*
@@ -95,24 +97,6 @@ static int emit(void *ctx, int colocated, const Char *chars, int count,
                  chars[0].start, chars[count - 1].end);
 }
 
-static int createTokenizer(void *context, const char **arguments, int count,
-                           Fts5Tokenizer **tokenizer)
-{
-    (void)context;
-    (void)arguments;
-    if (count != 0)
-        return SQLITE_ERROR;
-    /* Nothing to keep: any non-null pointer will do. */
-    static int instance;
-    *tokenizer = (Fts5Tokenizer *)&instance;
-    return SQLITE_OK;
-}
-
-static void deleteTokenizer(Fts5Tokenizer *tokenizer)
-{
-    (void)tokenizer;
-}
-
 typedef struct
 {
     Char chars[3];
@@ -179,18 +163,5 @@ static int tokenize(Fts5Tokenizer *tokenizer, void *ctx, int flags, const char *
 
 int lumidex_register_ngram_tokenizer(sqlite3 *db)
 {
-    fts5_api *api = NULL;
-    sqlite3_stmt *stmt = NULL;
-    int rc = sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, NULL);
-    if (rc != SQLITE_OK)
-        return rc;
-    sqlite3_bind_pointer(stmt, 1, (void *)&api, "fts5_api_ptr", NULL);
-    sqlite3_step(stmt);
-    rc = sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK)
-        return rc;
-    if (!api)
-        return SQLITE_ERROR;
-    fts5_tokenizer methods = {createTokenizer, deleteTokenizer, tokenize};
-    return api->xCreateTokenizer(api, LUMIDEX_NGRAM_TOKENIZER, NULL, &methods, NULL);
+    return lumidex_register_tokenizer(db, LUMIDEX_NGRAM_TOKENIZER, tokenize);
 }

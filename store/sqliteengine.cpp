@@ -96,6 +96,21 @@ bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
     return terms.size() > 2 && found(query.match) < limit;
 }
 
+// The keys in both sorted lists, and those of the first not in the second.
+QList<qint64> common(const QList<qint64> &a, const QList<qint64> &b)
+{
+    QList<qint64> result;
+    std::set_intersection(a.cbegin(), a.cend(), b.cbegin(), b.cend(), std::back_inserter(result));
+    return result;
+}
+
+QList<qint64> without(const QList<qint64> &a, const QList<qint64> &b)
+{
+    QList<qint64> result;
+    std::set_difference(a.cbegin(), a.cend(), b.cbegin(), b.cend(), std::back_inserter(result));
+    return result;
+}
+
 } // namespace
 
 SqliteEngine::SqliteEngine(const QString &path) : m_path(path) {}
@@ -221,17 +236,24 @@ NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
 NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter)
 {
     const SearchIndex::Kind kind = searchIndex(db);
-    // The n-gram index first takes the rows changed since it was last asked.
-    if (SearchIndex::hasNgrams(kind) &&
-        firstNumber(Statement{
-            QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::logTable(kind)),
-            {}}.run(db)))
-        SearchIndex::catchUp(db, kind);
-    if (hasWords(db) &&
-        firstNumber(Statement{
-            QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::wordLogTable()),
-            {}}.run(db)))
-        SearchIndex::catchUpWords(db);
+    // The indexes first take the rows changed since they were last asked,
+    // each family from its own notes; whether there are any is asked once.
+    QStringList noted;
+    if (SearchIndex::hasNgrams(kind))
+        noted.append(QStringLiteral("EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::logTable(kind)));
+    if (hasWords(db))
+        noted.append(QStringLiteral("EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::wordLogTable()));
+    if (!noted.isEmpty()) {
+        QSqlQuery query =
+            Statement{QStringLiteral("SELECT ") + noted.join(QLatin1Char(',')), {}}.run(db);
+        if (!query.next())
+            throw StoreError::from(query.lastError());
+        int column = 0;
+        if (SearchIndex::hasNgrams(kind) && query.value(column++).toBool())
+            SearchIndex::catchUp(db, kind);
+        if (hasWords(db) && query.value(column).toBool())
+            SearchIndex::catchUpWords(db);
+    }
     // The names are those of the list of all names, read again only when
     // another program has written since.
     if (!m_catalogue.isCurrent(db))
@@ -248,13 +270,8 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     QList<qint64> except;
     if (statements.except)
         except = sorted(*statements.except);
-    if (statements.exceptChecked && !except.isEmpty()) {
-        const QList<qint64> found = sorted(statements.exceptChecked->among(except));
-        QList<qint64> left;
-        std::set_difference(except.cbegin(), except.cend(), found.cbegin(), found.cend(),
-                            std::back_inserter(left));
-        except = std::move(left);
-    }
+    if (statements.exceptChecked && !except.isEmpty())
+        except = without(except, sorted(statements.exceptChecked->among(except)));
     if (statements.found.isEmpty() && !statements.words)
         return m_catalogue.namesBut(db, except);
     QList<qint64> keys;
@@ -264,11 +281,8 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
         const QList<qint64> candidates = sorted(statements.words->candidates);
         // The candidates that hold the word are found; the others are
         // checked.
-        QList<qint64> held, rest;
-        std::set_intersection(candidates.cbegin(), candidates.cend(), words.cbegin(), words.cend(),
-                              std::back_inserter(held));
-        std::set_difference(candidates.cbegin(), candidates.cend(), words.cbegin(), words.cend(),
-                            std::back_inserter(rest));
+        const QList<qint64> held = common(candidates, words);
+        const QList<qint64> rest = without(candidates, words);
         QList<qint64> checked;
         if (!rest.isEmpty())
             checked = sorted(statements.words->check.among(rest));
@@ -280,19 +294,10 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
                    : sorted(statements.found.first());
         next = 1;
     }
-    for (qsizetype i = next; i < statements.found.size(); ++i) {
-        const QList<qint64> more = sorted(statements.found.at(i));
-        QList<qint64> both;
-        std::set_intersection(keys.cbegin(), keys.cend(), more.cbegin(), more.cend(),
-                              std::back_inserter(both));
-        keys = std::move(both);
-    }
-    if (!except.isEmpty()) {
-        QList<qint64> left;
-        std::set_difference(keys.cbegin(), keys.cend(), except.cbegin(), except.cend(),
-                            std::back_inserter(left));
-        keys = std::move(left);
-    }
+    for (qsizetype i = next; i < statements.found.size(); ++i)
+        keys = common(keys, sorted(statements.found.at(i)));
+    if (!except.isEmpty())
+        keys = without(keys, except);
     return m_catalogue.namesOf(db, keys);
 }
 

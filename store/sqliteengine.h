@@ -29,9 +29,6 @@ public:
     NameList readNames(QSqlDatabase &db, const Statement &statement) override;
     NameList listAllNames(QSqlDatabase &db) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
-    // The statements whose row keys are the search's result, in the order
-    // the search runs them: the keys all of found find, but those except
-    // finds; every key but those when found is empty.
     // A keyword made of one word: of the rows the n-gram index finds for it
     // (candidates), those that hold it as a word (words) are found, and of
     // the others those that check.among() finds.
@@ -41,9 +38,11 @@ public:
         Statement candidates;
         KeywordSearch check;
     };
-    // With words, the keys it finds stand first in found's place; with
-    // exceptChecked, the keys except finds that exceptChecked.among() finds
-    // are not excepted.
+    // The statements whose row keys are the search's result, in the order
+    // the search runs them: the keys all of found find, but those except
+    // finds; every key but those when found is empty. With words, the keys
+    // it finds stand first in found's place; with exceptChecked, the keys
+    // except finds that exceptChecked.among() finds are not excepted.
     struct KeyStatements
     {
         QList<Statement> found = {};

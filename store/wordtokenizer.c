@@ -1,5 +1,7 @@
 #include "wordtokenizer.h"
 
+#include "fts5tokenizer.h"
+
 #include <string.h>
 
 /*
@@ -14,29 +16,6 @@
  * then only knows fewer of the rows that contain a word, never more.
  */
 
-static int isWordByte(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-static int createTokenizer(void *context, const char **arguments, int count,
-                           Fts5Tokenizer **tokenizer)
-{
-    (void)context;
-    (void)arguments;
-    if (count != 0)
-        return SQLITE_ERROR;
-    /* Nothing to keep: any non-null pointer will do. */
-    static int instance;
-    *tokenizer = (Fts5Tokenizer *)&instance;
-    return SQLITE_OK;
-}
-
-static void deleteTokenizer(Fts5Tokenizer *tokenizer)
-{
-    (void)tokenizer;
-}
-
 static int tokenize(Fts5Tokenizer *tokenizer, void *ctx, int flags, const char *text, int size,
                     int (*token)(void *, int, const char *, int, int, int))
 {
@@ -48,12 +27,12 @@ static int tokenize(Fts5Tokenizer *tokenizer, void *ctx, int flags, const char *
     char word[LUMIDEX_WORD_MAX_BYTES];
     int rc = SQLITE_OK;
     for (int i = 0; i < end && rc == SQLITE_OK;) {
-        if (!isWordByte(bytes[i])) {
+        if (!lumidex_is_word_byte(bytes[i])) {
             ++i;
             continue;
         }
         const int start = i;
-        while (i < end && isWordByte(bytes[i]))
+        while (i < end && lumidex_is_word_byte(bytes[i]))
             ++i;
         const int length = i - start;
         if (length > LUMIDEX_WORD_MAX_BYTES)
@@ -69,18 +48,5 @@ static int tokenize(Fts5Tokenizer *tokenizer, void *ctx, int flags, const char *
 
 int lumidex_register_word_tokenizer(sqlite3 *db)
 {
-    fts5_api *api = NULL;
-    sqlite3_stmt *stmt = NULL;
-    int rc = sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, NULL);
-    if (rc != SQLITE_OK)
-        return rc;
-    sqlite3_bind_pointer(stmt, 1, (void *)&api, "fts5_api_ptr", NULL);
-    sqlite3_step(stmt);
-    rc = sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK)
-        return rc;
-    if (!api)
-        return SQLITE_ERROR;
-    fts5_tokenizer methods = {createTokenizer, deleteTokenizer, tokenize};
-    return api->xCreateTokenizer(api, LUMIDEX_WORD_TOKENIZER, NULL, &methods, NULL);
+    return lumidex_register_tokenizer(db, LUMIDEX_WORD_TOKENIZER, tokenize);
 }

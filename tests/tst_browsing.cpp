@@ -231,13 +231,21 @@ void TestBrowsing::indexShowNeedsSelection()
     QCOMPARE(f.child<QLineEdit>("Edit4")->text(), QStringLiteral("Alpha"));
 }
 
-void TestBrowsing::listKeysAndClicks()
+namespace {
+// Name000 to Name199: more than the list shows at once.
+QList<QVariantHash> numberedNames()
 {
     QList<QVariantHash> entries;
     for (int i = 0; i < 200; ++i)
         entries.append(
             TestDatabase::entry(QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0'))));
-    TestDatabase db(entries);
+    return entries;
+}
+} // namespace
+
+void TestBrowsing::listKeysAndClicks()
+{
+    TestDatabase db(numberedNames());
     FormDriver f(db.directory());
     auto *list = f.child<SortedListBox>("ListBox1");
     const auto selected = [list] {
@@ -273,11 +281,7 @@ void TestBrowsing::listKeysAndClicks()
 
 void TestBrowsing::listShowsSelection()
 {
-    QList<QVariantHash> entries;
-    for (int i = 0; i < 200; ++i)
-        entries.append(
-            TestDatabase::entry(QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0'))));
-    TestDatabase db(entries);
+    TestDatabase db(numberedNames());
     FormDriver f(db.directory());
     auto *list = f.child<SortedListBox>("ListBox1");
     // Whether the window on the screen shows the row highlighted, right of
