@@ -122,7 +122,7 @@ void DatabaseBuilder::commit()
     // transaction.
     if (!m_server) {
         SearchIndex::catchUp(db, SearchIndex::Kind::NgramAndAbsent);
-        SearchIndex::catchUpWords(db);
+        SearchIndex::catchUpWords(db, SearchIndex::Words::Pieces);
     }
     if (!db.commit())
         throw StoreError::from(db.lastError());

@@ -1,6 +1,7 @@
 #include "keywordsearch.h"
 
 #include "absentcharacters.h"
+#include "piecetokenizer.h"
 #include "wordtokenizer.h"
 
 #include <QSet>
@@ -120,17 +121,25 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::absentQuery(SearchIndex:
     return IndexQuery{table, quoted(keyword.toLower()), true};
 }
 
-std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery() const
+std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery(SearchIndex::Words words) const
 {
     const QString &keyword = m_filter.keyword;
+    const qsizetype longest =
+        words == SearchIndex::Words::Pieces ? LUMIDEX_PIECE_MAX_BYTES : LUMIDEX_WORD_MAX_BYTES;
     // Shorter keywords are answered by the n-gram index alone.
-    if (keyword.size() < 4 || keyword.size() > LUMIDEX_WORD_MAX_BYTES)
+    if (words == SearchIndex::Words::None || keyword.size() < 4 || keyword.size() > longest)
         return std::nullopt;
     for (const QChar c : keyword) {
         if (!lumidex_is_word_byte(c.unicode()))
             return std::nullopt;
     }
-    return IndexQuery{QStringLiteral("winfun_words"), quoted(keyword.toLower()), false};
+    const QString word = quoted(keyword.toLower());
+    if (words == SearchIndex::Words::Whole)
+        return IndexQuery{SearchIndex::wordTable(words), word, false};
+    // A piece that begins with the keyword: exactly the keyword's rows, but
+    // where "_" stands for any character, of which it finds only "_".
+    return IndexQuery{SearchIndex::wordTable(words), word + QLatin1Char('*'),
+                      !keyword.contains(QLatin1Char('_'))};
 }
 
 Statement KeywordSearch::indexKeys(const IndexQuery &query)

@@ -37,10 +37,12 @@ public:
     // that only empty texts lack, the rows that lack every letter and digit,
     // a superset; none otherwise.
     std::optional<IndexQuery> absentQuery(SearchIndex::Kind kind) const;
-    // The query that asks the word index for the rows that hold the keyword
-    // as a word of their own: a subset of the keyword's rows, for a keyword
-    // of four or more letters, digits and underscores; none otherwise.
-    std::optional<IndexQuery> wordQuery() const;
+    // The query that asks the word index of that kind for the keyword's
+    // rows, for a keyword of four or more letters, digits and underscores:
+    // with whole words, the rows that hold it as a word of its own; with
+    // pieces, the rows that hold it, exactly when it has no "_" (a wildcard),
+    // and a subset otherwise. None for other keywords.
+    std::optional<IndexQuery> wordQuery(SearchIndex::Words words) const;
     // The keys of the rows the index finds for the query.
     static Statement indexKeys(const IndexQuery &query);
     // Counts the rows the index finds for the query among those with keys

@@ -2,6 +2,7 @@
 
 #include "absentcharacters.h"
 #include "ngramtokenizer.h"
+#include "piecetokenizer.h"
 #include "sqlitehandle.h"
 #include "statement.h"
 #include "storeerror.h"
@@ -21,7 +22,13 @@ const QString NgramTable =
 const QString AbsentTable =
     QStringLiteral("CREATE VIRTUAL TABLE winfun_absent USING fts5("
                    "absent, content='', tokenize='ascii', detail='none', columnsize=0)");
-// The words of each row (see wordtokenizer.c), without a copy of the text.
+// The pieces of the words of each row (see piecetokenizer.c), or, as the
+// previous version made it, the words themselves (see wordtokenizer.c);
+// neither keeps a copy of the text.
+const QString PieceTable =
+    QStringLiteral("CREATE VIRTUAL TABLE winfun_pieces USING fts5("
+                   "name, \"explain\", other, others, content='',"
+                   " tokenize='" LUMIDEX_PIECE_TOKENIZER "', detail='none', columnsize=0)");
 const QString WordTable =
     QStringLiteral("CREATE VIRTUAL TABLE winfun_words USING fts5("
                    "name, \"explain\", other, others, content='',"
@@ -84,14 +91,16 @@ QList<std::pair<QString, QString>> logObjects(const QString &prefix)
 
 const QString IndexPrefix = QStringLiteral("winfun_index");
 const QString EarlierNgramPrefix = QStringLiteral("winfun_ngram");
-// The word index keeps notes of its own, so that a program that knows only
-// the other indexes catches them up and leaves the words' notes alone.
-const QString WordPrefix = QStringLiteral("winfun_words");
 
-QList<std::pair<QString, QString>> wordObjects()
+// The word indexes keep notes of their own, named after the table, so that a
+// program that knows only the other indexes catches them up and leaves the
+// words' notes alone.
+QList<std::pair<QString, QString>> wordObjects(SearchIndex::Words words)
 {
-    QList<std::pair<QString, QString>> objects = {{QStringLiteral("winfun_words"), WordTable}};
-    objects.append(logObjects(WordPrefix));
+    const QString table = SearchIndex::wordTable(words);
+    QList<std::pair<QString, QString>> objects = {
+        {table, words == SearchIndex::Words::Pieces ? PieceTable : WordTable}};
+    objects.append(logObjects(table));
     return objects;
 }
 
@@ -166,12 +175,18 @@ bool SearchIndex::registerTokenizer(QSqlDatabase &db)
     sqlite3 *handle = sqliteHandle(db);
     return lumidex_register_ngram_tokenizer(handle) == SQLITE_OK &&
            lumidex_register_absent_function(handle) == SQLITE_OK &&
-           lumidex_register_word_tokenizer(handle) == SQLITE_OK;
+           lumidex_register_word_tokenizer(handle) == SQLITE_OK &&
+           lumidex_register_piece_tokenizer(handle) == SQLITE_OK;
 }
 
 QStringList SearchIndex::schema()
 {
-    return statementsOf(objectsOf(Kind::NgramAndAbsent)) + statementsOf(wordObjects());
+    return statementsOf(objectsOf(Kind::NgramAndAbsent)) + wordSchema(Words::Pieces);
+}
+
+QStringList SearchIndex::wordSchema(Words words)
+{
+    return words == Words::None ? QStringList() : statementsOf(wordObjects(words));
 }
 
 QStringList SearchIndex::ngramSchema()
@@ -216,37 +231,46 @@ SearchIndex::Kind SearchIndex::find(QSqlDatabase &db)
     return Kind::None;
 }
 
-bool SearchIndex::hasWords(QSqlDatabase &db)
+SearchIndex::Words SearchIndex::findWords(QSqlDatabase &db)
 {
     try {
-        if (!holds(db, wordObjects()))
-            return false;
-        exec(db, QStringLiteral("SELECT rowid FROM winfun_words WHERE 0"));
-        return true;
+        for (const Words words : {Words::Pieces, Words::Whole}) {
+            if (holds(db, wordObjects(words))) {
+                exec(db, QStringLiteral("SELECT rowid FROM %1 WHERE 0").arg(wordTable(words)));
+                return words;
+            }
+        }
     } catch (const StoreError &) {
-        return false;
     }
+    return Words::None;
 }
 
-QString SearchIndex::wordLogTable()
+QString SearchIndex::wordTable(Words words)
 {
-    return WordPrefix + QStringLiteral("_log");
+    return words == Words::Pieces ? QStringLiteral("winfun_pieces")
+                                  : QStringLiteral("winfun_words");
 }
 
-void SearchIndex::catchUpWords(QSqlDatabase &db)
+QString SearchIndex::wordLogTable(Words words)
+{
+    return wordTable(words) + QStringLiteral("_log");
+}
+
+void SearchIndex::catchUpWords(QSqlDatabase &db, Words words)
 {
     // As catchUp below: the words a row was indexed with go, its words now
     // come in.
-    const QString log = wordLogTable();
+    const QString table = wordTable(words);
+    const QString log = wordLogTable(words);
     exec(db,
-         QStringLiteral("INSERT INTO winfun_words(winfun_words, rowid, name, \"explain\","
-                        " other, others) SELECT 'delete', id, name, \"explain\", other, others"
+         QStringLiteral("INSERT INTO %2(%2, rowid, name, \"explain\", other, others)"
+                        " SELECT 'delete', id, name, \"explain\", other, others"
                         " FROM %1 WHERE indexed AND seq IN (SELECT min(seq) FROM %1 GROUP BY id)")
-             .arg(log));
-    exec(db, QStringLiteral("INSERT INTO winfun_words(rowid, name, \"explain\", other, others)"
+             .arg(log, table));
+    exec(db, QStringLiteral("INSERT INTO %2(rowid, name, \"explain\", other, others)"
                             " SELECT id, name, \"explain\", other, others FROM winfun"
                             " WHERE id IN (SELECT id FROM %1)")
-                 .arg(log));
+                 .arg(log, table));
     exec(db, QStringLiteral("DELETE FROM ") + log);
 }
 

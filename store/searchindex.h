@@ -10,14 +10,15 @@ class QSqlDatabase;
 // (see ngramtokenizer.c), so a keyword of up to three characters is answered
 // by the index alone; beside it, a second FTS5 table holds the ASCII letters
 // and digits each row lacks (see absentcharacters.c), for a letter found in
-// nearly every row; a third holds the words of each row (see
-// wordtokenizer.c), which tell the rows that hold a keyword such as NULL as
-// a word of its own without reading them. Triggers only note which rows
+// nearly every row; a third holds the pieces of the words of each row (see
+// piecetokenizer.c), which tell the rows that hold a keyword such as NULL or
+// Window without reading them. Triggers only note which rows
 // changed, in a plain table (one for the words, one for the other two), so
 // that any program can still write winfun without the tokenizers; the
 // indexes catch up with the notes before they are asked. Files of earlier
-// versions may carry the n-gram index alone, with notes of their own name,
-// or a trigram index, kept in step by its own triggers.
+// versions may carry whole words in place of the pieces, the n-gram index
+// alone, with notes of their own name, or a trigram index, kept in step by
+// its own triggers.
 class SearchIndex
 {
 public:
@@ -55,11 +56,27 @@ public:
     // up, in the transaction the caller has opened. Throws StoreError.
     static void catchUp(QSqlDatabase &db, Kind kind);
 
-    // Whether the file holds the word index, exactly as it is made, and its
-    // engine can read it.
-    static bool hasWords(QSqlDatabase &db);
-    static QString wordLogTable();
+    // The word index a file holds, exactly as it is made, with the triggers
+    // that keep it in step.
+    enum class Words
+    {
+        None,
+        // The words themselves, as the previous version made them: a row
+        // holding a keyword as a word of its own holds the keyword.
+        Whole,
+        // The pieces of the words, which tell exactly the rows that hold a
+        // keyword of letters and digits: what new files get.
+        Pieces
+    };
+    // The word index of the file; None when it holds none or its engine
+    // cannot read it.
+    static Words findWords(QSqlDatabase &db);
+    // The statements that make a word index, for tests that make the file
+    // of an earlier version.
+    static QStringList wordSchema(Words words);
+    static QString wordTable(Words words);
+    static QString wordLogTable(Words words);
     // Indexes the words of the rows changed since the word index last caught
     // up, in the transaction the caller has opened. Throws StoreError.
-    static void catchUpWords(QSqlDatabase &db);
+    static void catchUpWords(QSqlDatabase &db, Words words);
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -180,10 +181,10 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
     }
 }
 
-bool SqliteEngine::hasWords(QSqlDatabase &db)
+SearchIndex::Words SqliteEngine::wordIndex(QSqlDatabase &db)
 {
     if (!m_words)
-        m_words = m_tokenizer && SearchIndex::hasWords(db);
+        m_words = m_tokenizer ? SearchIndex::findWords(db) : SearchIndex::Words::None;
     return *m_words;
 }
 
@@ -241,8 +242,10 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     QStringList noted;
     if (SearchIndex::hasNgrams(kind))
         noted.append(QStringLiteral("EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::logTable(kind)));
-    if (hasWords(db))
-        noted.append(QStringLiteral("EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::wordLogTable()));
+    const SearchIndex::Words words = wordIndex(db);
+    if (words != SearchIndex::Words::None)
+        noted.append(
+            QStringLiteral("EXISTS (SELECT 1 FROM %1)").arg(SearchIndex::wordLogTable(words)));
     if (!noted.isEmpty()) {
         QSqlQuery query =
             Statement{QStringLiteral("SELECT ") + noted.join(QLatin1Char(',')), {}}.run(db);
@@ -251,8 +254,8 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
         int column = 0;
         if (SearchIndex::hasNgrams(kind) && query.value(column++).toBool())
             SearchIndex::catchUp(db, kind);
-        if (hasWords(db) && query.value(column).toBool())
-            SearchIndex::catchUpWords(db);
+        if (words != SearchIndex::Words::None && query.value(column).toBool())
+            SearchIndex::catchUpWords(db, words);
     }
     // The names are those of the list of all names, read again only when
     // another program has written since.
@@ -320,15 +323,38 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase 
     return std::nullopt;
 }
 
-std::optional<SqliteEngine::WordSearch> SqliteEngine::wordSearch(QSqlDatabase &db,
+std::optional<KeywordSearch::IndexQuery> SqliteEngine::wordQuery(QSqlDatabase &db,
                                                                  const QString &keyword)
 {
-    if (!hasWords(db))
-        return std::nullopt;
+    auto query = KeywordSearch({keyword, std::nullopt, std::nullopt}).wordQuery(wordIndex(db));
+    if (!query || wordIndex(db) != SearchIndex::Words::Pieces)
+        return query;
+    // The index's own list of its pieces, in their order: whether one
+    // begins with the keyword and goes on, with a character that is at
+    // least '0' and at most 'z', as every character of a piece is. Made once
+    // per connection; a rollback of the search may take it away again.
+    exec(db, QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.winfun_pieces_terms"
+                            " USING fts5vocab(main, winfun_pieces, row)"));
+    QSqlQuery longer = Statement{QStringLiteral("SELECT 1 FROM temp.winfun_pieces_terms"
+                                                " WHERE term >= :piece || '0'"
+                                                " AND term <= :piece || '~' LIMIT 1"),
+                                 {{QStringLiteral(":piece"), keyword.toLower()}}}
+                           .run(db);
+    if (!longer.next()) {
+        if (longer.lastError().isValid())
+            throw StoreError::from(longer.lastError());
+        query->match.chop(1);
+    }
+    return query;
+}
+
+std::optional<SqliteEngine::WordSearch>
+SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
+                         const std::optional<KeywordSearch::IndexQuery> &words)
+{
     const KeywordSearch search({keyword, std::nullopt, std::nullopt});
-    const auto words = search.wordQuery();
     auto candidates = search.indexQuery(searchIndex(db));
-    if (!words || !candidates || candidates->exact)
+    if (!words || words->exact || !candidates || candidates->exact)
         return std::nullopt;
     // Worth it when most of the rows found hold the keyword as a word, the
     // others checked one by one: judged on the first few thousand keys.
@@ -377,8 +403,11 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     if (!filter.library && !filter.category) {
         if (const auto absent = fewerAbsent(db, keywordAlone))
             return allBut(*absent, {});
-        if (auto words = wordSearch(db, filter.keyword))
-            return {.words = std::move(words)};
+        const auto words = wordQuery(db, filter.keyword);
+        if (words && words->exact)
+            return {.found = {KeywordSearch::indexKeys(*words)}};
+        if (auto search = wordSearch(db, filter.keyword, words))
+            return {.words = std::move(search)};
         return {.found = {searchStatement(db, filter)}};
     }
     // A filter that leaves few rows is the quickest way to them, through its
@@ -393,8 +422,11 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     const Statement filterRows = KeywordSearch(filterAlone).statement(std::nullopt, rowid);
     if (const auto absent = fewerAbsent(db, keywordAlone))
         return allBut(*absent, {filterRows});
-    if (auto words = wordSearch(db, filter.keyword))
-        return {.found = {filterRows}, .words = std::move(words)};
+    const auto words = wordQuery(db, filter.keyword);
+    if (words && words->exact)
+        return {.found = {KeywordSearch::indexKeys(*words), filterRows}};
+    if (auto search = wordSearch(db, filter.keyword, words))
+        return {.found = {filterRows}, .words = std::move(search)};
     return {.found = {searchStatement(db, keywordAlone), filterRows}};
 }
 

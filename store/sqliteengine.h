@@ -30,7 +30,7 @@ public:
     NameList listAllNames(QSqlDatabase &db) override;
     NameList searchNames(QSqlDatabase &db, const SearchFilter &filter) override;
     // A keyword made of one word: of the rows the n-gram index finds for it
-    // (candidates), those that hold it as a word (words) are found, and of
+    // (candidates), those the word index finds (words) are found, and of
     // the others those that check.among() finds.
     struct WordSearch
     {
@@ -75,10 +75,17 @@ private:
     // and it finds fewer rows than the keyword's own.
     std::optional<KeywordSearch::IndexQuery> fewerAbsent(QSqlDatabase &db,
                                                          const SearchFilter &filter);
-    // The search through the word index, when the file has one and most of
-    // the keyword's rows hold it as a word.
-    std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword);
-    bool hasWords(QSqlDatabase &db);
+    // The query of the word index for the keyword (see
+    // KeywordSearch::wordQuery); where no piece longer than the keyword
+    // begins with it, it asks for the keyword's piece alone, one list read
+    // instead of the lists of many pieces merged.
+    std::optional<KeywordSearch::IndexQuery> wordQuery(QSqlDatabase &db, const QString &keyword);
+    // The search through the word index, when its query does not answer
+    // alone and most of the keyword's rows it finds hold it as a word.
+    std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword,
+                                         const std::optional<KeywordSearch::IndexQuery> &words);
+    // The word index the file holds, asked of it once per opening.
+    SearchIndex::Words wordIndex(QSqlDatabase &db);
 
     // The file the connection has open, told apart from another file that
     // took its name.
@@ -98,5 +105,5 @@ private:
     bool m_tokenizer = false;
     NameCatalogue m_catalogue;
     std::optional<SearchIndex::Kind> m_searchIndex;
-    std::optional<bool> m_words;
+    std::optional<SearchIndex::Words> m_words;
 };

@@ -1,7 +1,7 @@
 // SearchNames answers through the search index; its result must be exactly
 // that of the plain LIKE statement, for any keyword and filter, on files with
-// the n-gram index, the absent letters and the words, the n-gram index alone
-// or the trigram index of earlier versions, or none, and after entries are
+// the n-gram index, the absent letters and the pieces of words, whole words,
+// the n-gram index alone or the trigram index of earlier versions, or none, and after entries are
 // written by the program or by another one.
 
 #include "connectionhandle.h"
@@ -65,10 +65,13 @@ const QStringList Pieces = {
 };
 // Words as the texts hold them: alone, inside longer words, next to Chinese,
 // in other letter case, with underscores, broken by a space.
-const QStringList Words = {
-    "NULL",         "null",           "Null",   "NULLABLE", "isNull", "返回NULL",
-    "NULL值",       "NUL L",          "_NULL_", "N_ULL",    "HWND",   "HWND_TOP",
-    "GetLastError", "GetLastErrorEx", "hwnd2",  "nuLL9",    "NULL_",  "返回GetLastError"};
+const QStringList Words = {"NULL", "null", "Null", "NULLABLE", "isNull", "返回NULL", "NULL值",
+                           "NUL L", "_NULL_", "N_ULL", "HWND", "HWND_TOP", "GetLastError",
+                           "GetLastErrorEx", "hwnd2", "nuLL9", "NULL_", "返回GetLastError",
+                           // Longer than the longest piece the index keeps, and another word of
+                           // the same beginning.
+                           "QueryInformationJobObjectExtendedLimitNULL",
+                           "InformationJobObjectLimit"};
 const QStringList Separators = {" ", "(", ",", "中", "", "-", "*"};
 const QStringList Libraries = {"user32", "kernel32", "gdi32"};
 
@@ -101,12 +104,12 @@ QStringList sorted(QStringList names)
     return names;
 }
 
-// Which index the search may use in the file, asked as the engine asks it.
-SearchIndex::Kind indexOf(const QString &path)
+// Which indexes the search may use in the file, asked as the engine asks.
+std::pair<SearchIndex::Kind, SearchIndex::Words> indexOf(const QString &path)
 {
     ConnectionHandle handle(QStringLiteral("probe"));
     SqliteEngine(path).open(handle);
-    return SearchIndex::find(handle.database());
+    return {SearchIndex::find(handle.database()), SearchIndex::findWords(handle.database())};
 }
 
 void run(QSqlDatabase &db, const QString &sql)
@@ -114,20 +117,31 @@ void run(QSqlDatabase &db, const QString &sql)
     Statement{sql, {}}.run(db);
 }
 
-// Gives a file made by the program the shape of an earlier version's: the
-// n-gram index alone, the trigram index, or no index at all.
-void reshape(const QString &path, SearchIndex::Kind kind)
+// Gives a file made by the program the shape of an earlier version's: whole
+// words in place of the pieces, the n-gram index alone, the trigram index, or
+// no index at all.
+void reshape(const QString &path, SearchIndex::Kind kind, SearchIndex::Words words)
 {
     ConnectionHandle handle(QStringLiteral("reshape"));
     SqliteEngine(path).open(handle);
     QSqlDatabase &db = handle.database();
-    for (const char *trigger : {"insert", "delete", "update", "replace_insert", "replace_update"})
-        run(db, QStringLiteral("DROP TRIGGER winfun_index_") + QLatin1String(trigger));
-    for (const char *trigger : {"insert", "delete", "update", "replace_insert", "replace_update"})
-        run(db, QStringLiteral("DROP TRIGGER winfun_words_") + QLatin1String(trigger));
-    for (const char *table :
-         {"winfun_ngram", "winfun_absent", "winfun_index_log", "winfun_words", "winfun_words_log"})
-        run(db, QStringLiteral("DROP TABLE ") + QLatin1String(table));
+    const auto drop = [&](const QString &prefix, const QStringList &tables) {
+        for (const char *trigger :
+             {"insert", "delete", "update", "replace_insert", "replace_update"})
+            run(db, QStringLiteral("DROP TRIGGER %1_%2").arg(prefix, QLatin1String(trigger)));
+        for (const QString &table : tables)
+            run(db, QStringLiteral("DROP TABLE ") + table);
+    };
+    drop("winfun_pieces", {"winfun_pieces", "winfun_pieces_log"});
+    if (words == SearchIndex::Words::Whole) {
+        for (const QString &sql : SearchIndex::wordSchema(words))
+            run(db, sql);
+        run(db, "INSERT INTO winfun_words(rowid, name, \"explain\", other, others)"
+                " SELECT id, name, \"explain\", other, others FROM winfun");
+    }
+    if (kind == SearchIndex::Kind::NgramAndAbsent)
+        return;
+    drop("winfun_index", {"winfun_ngram", "winfun_absent", "winfun_index_log"});
     if (kind == SearchIndex::Kind::Ngram) {
         for (const QString &sql : SearchIndex::ngramSchema())
             run(db, sql);
@@ -143,6 +157,7 @@ void reshape(const QString &path, SearchIndex::Kind kind)
 } // namespace
 
 Q_DECLARE_METATYPE(SearchIndex::Kind)
+Q_DECLARE_METATYPE(SearchIndex::Words)
 
 class TestSearchIndex : public QObject
 {
@@ -158,6 +173,7 @@ private slots:
     void bytesNotUtf8();
     void wordsAsLikeSeesThem();
     void indexCannotCatchUp();
+    void indexIsConsulted_data();
     void indexIsConsulted();
 
 private:
@@ -391,6 +407,11 @@ void TestSearchIndex::compareNamed(TestDatabase &db, FunctionStore &store)
                                   "GetLastError",
                                   "N_LL",
                                   "ULLA",
+                                  "GetLastErrorEx",
+                                  "rrorEx",
+                                  "InformationJobObjectExtended",
+                                  "ObjectExtendedLimitNULL",
+                                  "QueryInformationJobObjectExtendedLimitNULL",
                                   "NUL L",
                                   "only in the declaration",
                                   "only in the example",
@@ -407,27 +428,33 @@ void TestSearchIndex::compareNamed(TestDatabase &db, FunctionStore &store)
 
 void TestSearchIndex::sameAsPlainStatement_data()
 {
-    QTest::addColumn<SearchIndex::Kind>("kind");
-    QTest::newRow("n-gram index, absent letters and words") << SearchIndex::Kind::NgramAndAbsent;
-    QTest::newRow("n-gram index of an earlier version") << SearchIndex::Kind::Ngram;
-    QTest::newRow("trigram index of an earlier version") << SearchIndex::Kind::Trigram;
-    QTest::newRow("no index") << SearchIndex::Kind::None;
+    using Kind = SearchIndex::Kind;
+    using Words = SearchIndex::Words;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Words>("words");
+    QTest::newRow("n-gram index, absent letters and pieces of words")
+        << Kind::NgramAndAbsent << Words::Pieces;
+    QTest::newRow("whole words of the previous version") << Kind::NgramAndAbsent << Words::Whole;
+    QTest::newRow("n-gram index of an earlier version") << Kind::Ngram << Words::None;
+    QTest::newRow("trigram index of an earlier version") << Kind::Trigram << Words::None;
+    QTest::newRow("no index") << Kind::None << Words::None;
 }
 
 void TestSearchIndex::sameAsPlainStatement()
 {
     QFETCH(SearchIndex::Kind, kind);
+    QFETCH(SearchIndex::Words, words);
     TestDatabase db(m_entries);
-    if (kind != SearchIndex::Kind::NgramAndAbsent)
-        reshape(db.path(), kind);
-    QCOMPARE(indexOf(db.path()), kind);
+    if (words != SearchIndex::Words::Pieces)
+        reshape(db.path(), kind, words);
+    QCOMPARE(indexOf(db.path()), std::pair(kind, words));
 
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
     compareMany(db, store, kind == SearchIndex::Kind::NgramAndAbsent ? 2000 : 300);
     compareNamed(db, store);
     // The program never changes the shape of the file.
-    QCOMPARE(indexOf(db.path()), kind);
+    QCOMPARE(indexOf(db.path()), std::pair(kind, words));
 }
 
 // Another program changes the file with plain SQL, without the tokenizer:
@@ -469,13 +496,13 @@ void TestSearchIndex::otherProgramWrites()
           "INSERT INTO winfun (id, name, \"explain\") VALUES (5000000000, 'Far', 'zq')",
           "INSERT INTO winfun (id, name, \"explain\") VALUES (6000000000, 'Farn', 'zq')",
           "INSERT INTO winfun (id, name, \"explain\") VALUES (-5, 'Negative', 'zq')",
-          // A word the word index holds for the row goes; its pieces stay.
+          // A word goes while its n-grams stay.
           "UPDATE winfun SET \"explain\"='zq chan ged hanged'"
           " WHERE \"explain\"='zq changed by us'"})
         db.exec(sql);
     // Bookmarks and columns that are not searched note nothing.
     db.exec("UPDATE winfun SET sign=1, \"declare\"='zq' WHERE id=12");
-    for (const char *log : {"winfun_index_log", "winfun_words_log"})
+    for (const char *log : {"winfun_index_log", "winfun_pieces_log"})
         QCOMPARE(db.rows(QStringLiteral("SELECT seq FROM ") + QLatin1String(log)).size(), 16);
 
     for (const QString keyword :
@@ -483,7 +510,7 @@ void TestSearchIndex::otherProgramWrites()
         QCOMPARE(searched(store, keyword, {}), plain(db, keyword, {}));
     compareMany(db, store, 300);
     QVERIFY(db.rows("SELECT seq FROM winfun_index_log").isEmpty());
-    QVERIFY(db.rows("SELECT seq FROM winfun_words_log").isEmpty());
+    QVERIFY(db.rows("SELECT seq FROM winfun_pieces_log").isEmpty());
 
     ConnectionHandle handle(QStringLiteral("check"));
     SqliteEngine(db.path()).open(handle);
@@ -597,40 +624,50 @@ QList<QVariantHash> alphaAndOthers()
 // its length, even a word found in most rows, which the word index helps
 // with; a letter found in most rows is then found in that row too, from the
 // rows that lack it.
+void TestSearchIndex::indexIsConsulted_data()
+{
+    QTest::addColumn<SearchIndex::Words>("words");
+    QTest::newRow("pieces of words") << SearchIndex::Words::Pieces;
+    QTest::newRow("whole words") << SearchIndex::Words::Whole;
+}
+
 void TestSearchIndex::indexIsConsulted()
 {
+    QFETCH(SearchIndex::Words, words);
     TestDatabase db(alphaAndOthers());
+    if (words == SearchIndex::Words::Whole)
+        reshape(db.path(), SearchIndex::Kind::NgramAndAbsent, words);
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
     QCOMPARE(searched(store, "old", {}), QStringList{"Alpha"});
-    {
+    QCOMPARE(searched(store, "words", {}), QStringList{"Alpha"});
+    const QString wordTable = SearchIndex::wordTable(words);
+    const auto tamper = [&](const QString &sql) {
         ConnectionHandle handle(QStringLiteral("tamper"));
         SqliteEngine(db.path()).open(handle);
-        Statement{"INSERT INTO winfun_ngram(winfun_ngram, rowid, name, \"explain\", other, others)"
-                  " SELECT 'delete', id, name, \"explain\", other, others FROM winfun"
-                  " WHERE name='Alpha'",
-                  {}}
-            .run(handle.database());
-        Statement{"INSERT INTO winfun_absent(winfun_absent, rowid, absent)"
-                  " SELECT 'delete', id, lumidex_absent(name, \"explain\", other, others)"
-                  " FROM winfun WHERE name='Alpha'",
-                  {}}
-            .run(handle.database());
-    }
-    for (const QString keyword : {"old", "ol", "o%d", "窗口", "窗", "zq"})
+        Statement{sql, {}}.run(handle.database());
+    };
+    tamper("INSERT INTO winfun_ngram(winfun_ngram, rowid, name, \"explain\", other, others)"
+           " SELECT 'delete', id, name, \"explain\", other, others FROM winfun"
+           " WHERE name='Alpha'");
+    tamper("INSERT INTO winfun_absent(winfun_absent, rowid, absent)"
+           " SELECT 'delete', id, lumidex_absent(name, \"explain\", other, others)"
+           " FROM winfun WHERE name='Alpha'");
+    // The pieces answer alone; whole words only for the rows the n-grams
+    // find.
+    if (words == SearchIndex::Words::Pieces)
+        tamper("INSERT INTO winfun_pieces(winfun_pieces, rowid, name, \"explain\", other, others)"
+               " SELECT 'delete', id, name, \"explain\", other, others FROM winfun"
+               " WHERE name='Alpha'");
+    for (const QString keyword : {"old", "ol", "o%d", "窗口", "窗", "zq", "words", "ords"})
         QCOMPARE(searched(store, keyword, {}), QStringList());
     QCOMPARE(searched(store, "e", {}).size(), 32);
     QCOMPARE(searched(store, "common", {}).size(), 30);
 
     // A word the word index is made to hold: its row is then found.
-    {
-        ConnectionHandle handle(QStringLiteral("tamper"));
-        SqliteEngine(db.path()).open(handle);
-        Statement{"INSERT INTO winfun_words(rowid, \"explain\")"
-                  " SELECT id, 'common' FROM winfun WHERE name='Zed'",
-                  {}}
-            .run(handle.database());
-    }
+    tamper(QStringLiteral("INSERT INTO %1(rowid, \"explain\")"
+                          " SELECT id, 'common' FROM winfun WHERE name='Zed'")
+               .arg(wordTable));
     QVERIFY(searched(store, "common", {}).contains("Zed"));
 }
 

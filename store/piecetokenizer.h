@@ -1,0 +1,21 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The name under which the tokenizer of the piece index is registered.
+#define LUMIDEX_PIECE_TOKENIZER "lumidex_pieces"
+
+// The shortest piece the tokenizer gives, and the longest, in bytes.
+#define LUMIDEX_PIECE_MIN_BYTES 4
+#define LUMIDEX_PIECE_MAX_BYTES 32
+
+// Registers the tokenizer with the connection's FTS5; an SQLite error code.
+int lumidex_register_piece_tokenizer(sqlite3 *db);
+
+#ifdef __cplusplus
+}
+#endif
