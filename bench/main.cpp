@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -602,8 +603,17 @@ std::vector<qint64> narrowedKeys(sqlite3 *db, const Statement &statement)
         }
     }
     std::vector<qint64> keys;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        keys.push_back(sqlite3_column_int64(stmt, 0));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (sqlite3_column_type(stmt, 0) != SQLITE_BLOB) {
+            keys.push_back(sqlite3_column_int64(stmt, 0));
+            continue;
+        }
+        // Keys handed over at once by lumidex_keys().
+        const std::size_t count = std::size_t(sqlite3_column_bytes(stmt, 0)) / sizeof(qint64);
+        keys.resize(count);
+        if (count > 0)
+            std::memcpy(keys.data(), sqlite3_column_blob(stmt, 0), count * sizeof(qint64));
+    }
     sqlite3_finalize(stmt);
     return keys;
 }

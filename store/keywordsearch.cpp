@@ -1,6 +1,7 @@
 #include "keywordsearch.h"
 
 #include "absentcharacters.h"
+#include "keyblob.h"
 #include "piecetokenizer.h"
 #include "wordtokenizer.h"
 
@@ -144,7 +145,8 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery(SearchIndex::W
 
 Statement KeywordSearch::indexKeys(const IndexQuery &query)
 {
-    return {QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :match").arg(query.table),
+    return {QStringLiteral("SELECT " LUMIDEX_KEYS_FUNCTION "(rowid) FROM %1 WHERE %1 MATCH :match")
+                .arg(query.table),
             {{QStringLiteral(":match"), query.match}}};
 }
 

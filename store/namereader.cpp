@@ -157,8 +157,19 @@ QList<qint64> NameReader::readKeys(const Statement &statement)
     PreparedStatement prepared{prepare(statement, 1)};
     QList<qint64> keys;
     int rc;
-    while ((rc = sqlite3_step(prepared.stmt)) == SQLITE_ROW)
-        keys.append(sqlite3_column_int64(prepared.stmt, 0));
+    while ((rc = sqlite3_step(prepared.stmt)) == SQLITE_ROW) {
+        if (sqlite3_column_type(prepared.stmt, 0) != SQLITE_BLOB) {
+            keys.append(sqlite3_column_int64(prepared.stmt, 0));
+            continue;
+        }
+        // Many keys at once, as lumidex_keys() hands them over.
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(prepared.stmt, 0));
+        const qsizetype count = sqlite3_column_bytes(prepared.stmt, 0) / qsizetype(sizeof(qint64));
+        const qsizetype first = keys.size();
+        keys.resize(first + count);
+        if (count > 0)
+            std::memcpy(keys.data() + first, bytes, std::size_t(count) * sizeof(qint64));
+    }
     if (rc != SQLITE_DONE)
         throw error();
     return keys;

@@ -24,7 +24,8 @@ public:
     // About expected rows are made room for at once.
     NameList read(const Statement &statement, QList<qint64> *keys = nullptr,
                   qsizetype expected = 0);
-    // The first column of each row, as an integer.
+    // The first column of each row, as an integer; a row whose column is a
+    // blob holds many, as lumidex_keys() gives them.
     QList<qint64> readKeys(const Statement &statement);
 
 private:

@@ -1,6 +1,7 @@
 #include "searchindex.h"
 
 #include "absentcharacters.h"
+#include "keyblob.h"
 #include "ngramtokenizer.h"
 #include "piecetokenizer.h"
 #include "sqlitehandle.h"
@@ -176,7 +177,8 @@ bool SearchIndex::registerTokenizer(QSqlDatabase &db)
     return lumidex_register_ngram_tokenizer(handle) == SQLITE_OK &&
            lumidex_register_absent_function(handle) == SQLITE_OK &&
            lumidex_register_word_tokenizer(handle) == SQLITE_OK &&
-           lumidex_register_piece_tokenizer(handle) == SQLITE_OK;
+           lumidex_register_piece_tokenizer(handle) == SQLITE_OK &&
+           lumidex_register_keys_function(handle) == SQLITE_OK;
 }
 
 QStringList SearchIndex::schema()

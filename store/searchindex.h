@@ -33,9 +33,9 @@ public:
     };
     static bool hasNgrams(Kind kind) { return kind == Kind::Ngram || kind == Kind::NgramAndAbsent; }
 
-    // Makes the tokenizer and the function that names absent letters known
-    // to the connection; false when its SQLite has no FTS5. Every connection
-    // of the store that uses the index calls it.
+    // Makes the tokenizers, the function that names absent letters and the
+    // one that hands over many keys at once known to the connection; false when its SQLite has no
+    // FTS5. Every connection of the store that uses the index calls it.
     static bool registerTokenizer(QSqlDatabase &db);
 
     // The statements that give a new, empty file its indexes.
