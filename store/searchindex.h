@@ -12,9 +12,9 @@ class QSqlDatabase;
 // and digits each row lacks (see absentcharacters.c), for a letter found in
 // nearly every row; a third holds the pieces of the words of each row (see
 // piecetokenizer.c), which tell the rows that hold a keyword such as NULL or
-// Window without reading them. Triggers only note which rows
-// changed, in a plain table (one for the words, one for the other two), so
-// that any program can still write winfun without the tokenizers; the
+// Window without reading them. Triggers only note which rows changed, in a
+// plain table (one for the words, one for the other two), so that any
+// program can still write winfun without the tokenizers; the
 // indexes catch up with the notes before they are asked. Files of earlier
 // versions may carry whole words in place of the pieces, the n-gram index
 // alone, with notes of their own name, or a trigram index, kept in step by
@@ -71,8 +71,8 @@ public:
     // The word index of the file; None when it holds none or its engine
     // cannot read it.
     static Words findWords(QSqlDatabase &db);
-    // The statements that make a word index, for tests that make the file
-    // of an earlier version.
+    // The statements that make a word index of that kind; with Whole, as
+    // the previous version made it, for tests that make such a file.
     static QStringList wordSchema(Words words);
     static QString wordTable(Words words);
     static QString wordLogTable(Words words);
