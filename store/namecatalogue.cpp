@@ -2,12 +2,14 @@
 
 #include "nameorder.h"
 #include "namereader.h"
+#include "parallelnamereader.h"
 #include "statement.h"
 #include "storeerror.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <thread>
 
 qint64 NameCatalogue::dataVersion(QSqlDatabase &db)
 {
@@ -17,7 +19,7 @@ qint64 NameCatalogue::dataVersion(QSqlDatabase &db)
     return query.value(0).toLongLong();
 }
 
-void NameCatalogue::read(QSqlDatabase &db)
+void NameCatalogue::read(QSqlDatabase &db, const QString &path)
 {
     m_dataVersion = dataVersion(db);
     QList<qint64> keys;
@@ -27,10 +29,20 @@ void NameCatalogue::read(QSqlDatabase &db)
     qint64 expected = largestKey.next() ? largestKey.value(0).toLongLong() : 0;
     if (expected < 0 || expected > 10'000'000)
         expected = 0;
-    // In NOCASE order, the index's, which is nearly the list's.
-    NameList read = NameReader(db).read(
-        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name COLLATE NOCASE"), {}}, &keys,
-        expected);
+    // In NOCASE order, the index's, which is nearly the list's; in ranges,
+    // a thread each, where there are enough names to be worth the
+    // connections.
+    constexpr qsizetype InRanges = 100'000;
+    std::optional<NameList> ranges;
+    if (!path.isEmpty() && expected >= InRanges)
+        ranges =
+            ParallelNameReader::read(db, path, &keys, expected,
+                                     int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)));
+    NameList read = ranges ? std::move(*ranges)
+                           : NameReader(db).read({QStringLiteral("SELECT rowid, name FROM winfun"
+                                                                 " ORDER BY name COLLATE NOCASE"),
+                                                  {}},
+                                                 &keys, expected);
     std::vector<quint32> order;
     m_names = NameOrder::sorted(std::move(read), &order, true);
 

@@ -16,8 +16,10 @@ class QSqlDatabase;
 class NameCatalogue
 {
 public:
-    // Reads every name with its key. Throws StoreError.
-    void read(QSqlDatabase &db);
+    // Reads every name with its key; a large table through connections of
+    // its own to the file at path, when one is given and they can (see
+    // ParallelNameReader). Throws StoreError.
+    void read(QSqlDatabase &db, const QString &path = QString());
     const NameList &names() const { return m_names; }
 
     // Whether the list is the table's as it is now: read, and nothing but

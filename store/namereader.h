@@ -16,6 +16,7 @@ class NameReader
 public:
     // Throws StoreError when db is not an open SQLite connection.
     explicit NameReader(QSqlDatabase &db);
+    explicit NameReader(sqlite3 *handle) : m_handle(handle) {}
 
     // Values are bound the way Qt's SQLite driver binds them, so that a
     // statement finds the same rows as through Qt. A null reads as empty

@@ -174,11 +174,24 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
     // A table without row keys (WITHOUT ROWID, made by another program) is
     // listed the plain way.
     try {
-        m_catalogue.read(db);
+        readCatalogue(db);
         return m_catalogue.names();
     } catch (const StoreError &) {
         return StorageEngine::listAllNames(db);
     }
+}
+
+void SqliteEngine::readCatalogue(QSqlDatabase &db)
+{
+    // Other connections open the file by its path: only while the path
+    // names the file this connection has open, and the list is read again
+    // alone when it stopped doing so meanwhile.
+    if (identityOfPath() == m_opened) {
+        m_catalogue.read(db, m_path);
+        if (identityOfPath() == m_opened)
+            return;
+    }
+    m_catalogue.read(db);
 }
 
 SearchIndex::Words SqliteEngine::wordIndex(QSqlDatabase &db)
@@ -260,7 +273,7 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     // The names are those of the list of all names, read again only when
     // another program has written since.
     if (!m_catalogue.isCurrent(db))
-        m_catalogue.read(db);
+        readCatalogue(db);
     NameReader reader(db);
     const KeyStatements statements = keyStatements(db, filter);
     const auto sorted = [&](const Statement &statement) {

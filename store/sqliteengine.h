@@ -84,6 +84,8 @@ private:
     // alone and most of the keyword's rows it finds hold it as a word.
     std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword,
                                          const std::optional<KeywordSearch::IndexQuery> &words);
+    // Reads the list of all names, on more connections where it can.
+    void readCatalogue(QSqlDatabase &db);
     // The word index the file holds, asked of it once per opening.
     SearchIndex::Words wordIndex(QSqlDatabase &db);
 

@@ -1,0 +1,163 @@
+// The list of all names read in ranges, each on a connection of its own, is
+// the list read alone, name for name and key for key; where the other
+// connections could see another state of the file, none are used.
+
+#include "connectionhandle.h"
+#include "namereader.h"
+#include "parallelnamereader.h"
+#include "sqliteengine.h"
+#include "statement.h"
+#include "testdatabase.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QStringList Parts = {"Get", "set", "WINDOW", "Ä", "ä", "窗口", "_", "0", "z", "Z", "é", "ß"};
+
+struct Read
+{
+    NameList names;
+    QList<qint64> keys;
+};
+
+Read alone(QSqlDatabase &db)
+{
+    Read read;
+    read.names = NameReader(db).read(
+        {QStringLiteral("SELECT rowid, name FROM winfun ORDER BY name COLLATE NOCASE"), {}},
+        &read.keys);
+    return read;
+}
+
+} // namespace
+
+class TestNameCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void inRangesAsAlone_data();
+    void inRangesAsAlone();
+    void noOtherConnections_data();
+    void noOtherConnections();
+
+private:
+    QList<QVariantHash> entries() const;
+};
+
+QList<QVariantHash> TestNameCatalogue::entries() const
+{
+    QRandomGenerator random(7);
+    QList<QVariantHash> result;
+    for (int i = 0; i < 3000; ++i) {
+        QString name;
+        for (int k = 0, n = 1 + random.bounded(4); k < n; ++k)
+            name += Parts.at(random.bounded(int(Parts.size())));
+        result.append(TestDatabase::entry(name));
+    }
+    return result;
+}
+
+void TestNameCatalogue::inRangesAsAlone_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("two") << 2 << qsizetype(3100);
+    QTest::newRow("eight") << 8 << qsizetype(3100);
+    // A count far from the table's: the sample finds fewer boundaries.
+    QTest::newRow("count far too small") << 8 << qsizetype(5);
+}
+
+void TestNameCatalogue::inRangesAsAlone()
+{
+    QFETCH(int, threads);
+    QFETCH(qsizetype, expected);
+    TestDatabase db(entries());
+    // Names of every kind SQLite orders: nulls, numbers, empty text, blobs,
+    // and texts that differ in letter case alone.
+    for (const char *name : {"NULL", "NULL", "42", "-1.5", "''", "X'41'", "X''", "'getwindow'",
+                             "'GETWINDOW'", "CAST(X'4100' AS TEXT)"})
+        db.exec(QStringLiteral("INSERT INTO winfun (name) VALUES (%1)").arg(QLatin1String(name)));
+    ConnectionHandle handle(QStringLiteral("catalogue"));
+    SqliteEngine(db.path()).open(handle);
+    QSqlDatabase &connection = handle.database();
+
+    const Read reference = alone(connection);
+    QList<qint64> keys;
+    const std::optional<NameList> names =
+        ParallelNameReader::read(connection, db.path(), &keys, expected, threads);
+    QVERIFY(names);
+    QCOMPARE(names->size(), reference.names.size());
+    for (qsizetype i = 0; i < names->size(); ++i)
+        QCOMPARE(names->utf8(i), reference.names.utf8(i));
+    QCOMPARE(keys, reference.keys);
+}
+
+void TestNameCatalogue::noOtherConnections_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("write-ahead log") << "wal";
+    QTest::newRow("this connection writing") << "writing";
+    QTest::newRow("another program about to commit") << "pending";
+    QTest::newRow("path of no file") << "path";
+}
+
+void TestNameCatalogue::noOtherConnections()
+{
+    QFETCH(QString, reason);
+    TestDatabase db(entries().mid(0, 200));
+    if (reason == "wal")
+        db.exec("PRAGMA journal_mode=WAL");
+    ConnectionHandle handle(QStringLiteral("catalogue"));
+    SqliteEngine(db.path()).open(handle);
+    QSqlDatabase &connection = handle.database();
+    if (reason == "writing") {
+        Statement{"BEGIN", {}}.run(connection);
+        Statement{"UPDATE winfun SET name='changed' WHERE id=1", {}}.run(connection);
+    }
+    const QString path = reason == "path" ? db.path() + ".missing" : db.path();
+    const Read reference = alone(connection);
+    QList<qint64> keys;
+    std::optional<NameList> names;
+    if (reason == "pending") {
+        // This connection reads; another program has written and waits to
+        // commit until the read lock goes, and meanwhile no new reader may
+        // start: the other connections do not wait for it.
+        Statement{"BEGIN", {}}.run(connection);
+        Statement{"SELECT count(*) FROM winfun", {}}.run(connection).next();
+        std::atomic<bool> written = false;
+        std::thread other([&] {
+            sqlite3 *handle = nullptr;
+            sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &handle,
+                            SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(handle, 10000);
+            sqlite3_exec(handle, "BEGIN IMMEDIATE; UPDATE winfun SET name='theirs' WHERE id=2",
+                         nullptr, nullptr, nullptr);
+            written = true;
+            sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(handle);
+        });
+        while (!written)
+            QTest::qWait(10);
+        QTest::qWait(200);
+        names = ParallelNameReader::read(connection, path, &keys, 200, 4);
+        Statement{"ROLLBACK", {}}.run(connection);
+        other.join();
+        QCOMPARE(db.rows("SELECT id FROM winfun WHERE name='theirs'").size(), 1);
+    } else {
+        names = ParallelNameReader::read(connection, path, &keys, 200, 4);
+    }
+    QVERIFY(!names);
+    QCOMPARE(reference.names.size(), 200);
+}
+
+QTEST_GUILESS_MAIN(TestNameCatalogue)
+#include "tst_namecatalogue.moc"
