@@ -1,51 +1,13 @@
 #include "parallelnamereader.h"
 
 #include "namereader.h"
-#include "sqlitehandle.h"
-#include "storeerror.h"
-
-#include <QFile>
-
-#include <sqlite3.h>
+#include "parallelread.h"
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
-
-struct Connection
-{
-    sqlite3 *handle = nullptr;
-    ~Connection() { sqlite3_close_v2(handle); }
-};
-
-struct Finalizer
-{
-    sqlite3_stmt *stmt = nullptr;
-    ~Finalizer() { sqlite3_finalize(stmt); }
-};
-
-// A statement stepped to its first row and left there: while it is, the
-// connection holds its read lock.
-bool holdReadLock(sqlite3 *db, Finalizer *statement)
-{
-    return sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master", -1, &statement->stmt, nullptr) ==
-               SQLITE_OK &&
-           sqlite3_step(statement->stmt) == SQLITE_ROW;
-}
-
-bool keepsRollbackJournal(sqlite3 *db)
-{
-    Finalizer mode;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode.stmt, nullptr) != SQLITE_OK ||
-        sqlite3_step(mode.stmt) != SQLITE_ROW)
-        return false;
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(mode.stmt, 0));
-    return text && qstricmp(text, "wal") != 0;
-}
 
 // Names that part the table into about as many ranges of rows as asked: a
 // sample of the names, in NOCASE order, every so many.
@@ -79,13 +41,6 @@ std::optional<NameList> ParallelNameReader::read(QSqlDatabase &db, const QString
                                                  QList<qint64> *keys, qsizetype expected,
                                                  int threads)
 {
-    sqlite3 *handle = sqliteHandle(db);
-    if (sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE)
-        return std::nullopt;
-    Finalizer lock;
-    if (!holdReadLock(handle, &lock) || !keepsRollbackJournal(handle))
-        return std::nullopt;
-
     // The ranges in the order of the whole: nulls, which sort first, then
     // up to each boundary, numbers before any text, and blobs, which sort
     // last, with the last.
@@ -114,41 +69,17 @@ std::optional<NameList> ParallelNameReader::read(QSqlDatabase &db, const QString
     {
         NameList names;
         QList<qint64> keys;
-        bool read = false;
     };
     std::vector<Range> ranges(statements.size());
-    const QByteArray file = QFile::encodeName(path);
-    try {
-        std::vector<std::jthread> workers;
-        for (std::size_t i = 0; i < statements.size(); ++i) {
-            workers.emplace_back([&, i] {
-                Connection connection;
-                if (sqlite3_open_v2(file.constData(), &connection.handle,
-                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                    nullptr) != SQLITE_OK)
-                    return;
-                // Each page is read once, in order: a cache would only be
-                // memory left behind.
-                sqlite3_exec(connection.handle, "PRAGMA cache_size = 8", nullptr, nullptr, nullptr);
-                try {
-                    // Nulls are few, the other ranges about equal.
-                    const qsizetype rows = i == 0 ? 0 : expected / qsizetype(statements.size() - 1);
-                    ranges[i].names =
-                        NameReader(connection.handle).read(statements[i], &ranges[i].keys, rows);
-                    ranges[i].read = true;
-                } catch (...) {
-                    // The range is not read; the caller reads alone.
-                }
-            });
-        }
-    } catch (const std::system_error &) {
-        // No more threads to be had: the threads started end first.
+    // Nulls are few, the other ranges about equal.
+    const qsizetype rows = expected / qsizetype(statements.size() - 1);
+    if (!ParallelRead::run(db, path, statements.size(), [&](std::size_t i, sqlite3 *connection) {
+            ranges[i].names =
+                NameReader(connection).read(statements[i], &ranges[i].keys, i == 0 ? 0 : rows);
+        }))
         return std::nullopt;
-    }
     qsizetype count = 0, bytes = 0;
     for (const Range &range : ranges) {
-        if (!range.read)
-            return std::nullopt;
         count += range.names.size();
         bytes += range.names.bytes();
     }
