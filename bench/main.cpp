@@ -638,7 +638,7 @@ std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statem
                             std::back_inserter(left));
         except = std::move(left);
     }
-    if (statements.found.isEmpty() && !statements.words)
+    if (statements.found.isEmpty() && !statements.words && !statements.checked)
         return entries - except.size();
     std::vector<qint64> keys;
     qsizetype next = 0;
@@ -659,6 +659,23 @@ std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statem
         std::sort(checked.begin(), checked.end());
         std::set_union(held.begin(), held.end(), checked.begin(), checked.end(),
                        std::back_inserter(keys));
+    } else if (statements.checked) {
+        // On this one connection, where the program checks many candidates
+        // on more.
+        std::vector<qint64> candidates = narrowedKeys(db, statements.checked->candidates);
+        std::sort(candidates.begin(), candidates.end());
+        for (const Statement &statement : statements.found) {
+            std::vector<qint64> more = narrowedKeys(db, statement);
+            std::sort(more.begin(), more.end());
+            std::vector<qint64> both;
+            std::set_intersection(candidates.begin(), candidates.end(), more.begin(), more.end(),
+                                  std::back_inserter(both));
+            candidates = std::move(both);
+        }
+        if (!candidates.empty())
+            keys = narrowedKeys(db, statements.checked->check.among(
+                                        QList<qint64>(candidates.begin(), candidates.end())));
+        next = statements.found.size();
     } else {
         keys = narrowedKeys(db, statements.found.first());
         next = 1;

@@ -3,6 +3,7 @@
 #include "connectionhandle.h"
 #include "keywordsearch.h"
 #include "namereader.h"
+#include "parallelread.h"
 #include "searchindex.h"
 #include "storeerror.h"
 #include "winfuncolumns.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <iterator>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -208,6 +210,17 @@ SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
     return *m_searchIndex;
 }
 
+std::optional<SqliteEngine::CheckedSearch> SqliteEngine::checkedSearch(QSqlDatabase &db,
+                                                                       const QString &keyword)
+{
+    const SearchIndex::Kind index = searchIndex(db);
+    const KeywordSearch search({keyword, std::nullopt, std::nullopt});
+    const auto query = search.indexQuery(index);
+    if (!query || query->exact || !indexNarrows(db, *query, KeywordSearch::terms(index, keyword)))
+        return std::nullopt;
+    return CheckedSearch{KeywordSearch::indexKeys(*query), search};
+}
+
 Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
 {
     const QString column = QStringLiteral("rowid");
@@ -287,8 +300,8 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     if (statements.except)
         except = sorted(*statements.except);
     if (statements.exceptChecked && !except.isEmpty())
-        except = without(except, sorted(statements.exceptChecked->among(except)));
-    if (statements.found.isEmpty() && !statements.words)
+        except = without(except, checkedAmong(db, *statements.exceptChecked, except));
+    if (statements.found.isEmpty() && !statements.words && !statements.checked)
         return m_catalogue.namesBut(db, except);
     QList<qint64> keys;
     qsizetype next = 0;
@@ -299,11 +312,16 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
         // checked.
         const QList<qint64> held = common(candidates, words);
         const QList<qint64> rest = without(candidates, words);
-        QList<qint64> checked;
-        if (!rest.isEmpty())
-            checked = sorted(statements.words->check.among(rest));
+        const QList<qint64> checked = checkedAmong(db, statements.words->check, rest);
         std::set_union(held.cbegin(), held.cend(), checked.cbegin(), checked.cend(),
                        std::back_inserter(keys));
+    } else if (statements.checked) {
+        // The filter's rows narrow the candidates before any is checked.
+        QList<qint64> candidates = sorted(statements.checked->candidates);
+        for (const Statement &statement : statements.found)
+            candidates = common(candidates, sorted(statement));
+        keys = checkedAmong(db, statements.checked->check, candidates);
+        next = statements.found.size();
     } else {
         keys = statements.found.size() == 1 && except.isEmpty()
                    ? reader.readKeys(statements.found.first())
@@ -315,6 +333,41 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     if (!except.isEmpty())
         keys = without(keys, except);
     return m_catalogue.namesOf(db, keys);
+}
+
+QList<qint64> SqliteEngine::checkedAmong(QSqlDatabase &db, const KeywordSearch &search,
+                                         const QList<qint64> &keys)
+{
+    QList<qint64> found;
+    if (keys.isEmpty())
+        return found;
+    // Many rows to check are checked in parts, each on a connection of its
+    // own (see ParallelRead), while the path names this connection's file.
+    constexpr qsizetype InParts = 8192;
+    const int parts = int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    if (keys.size() >= InParts && identityOfPath() == m_opened) {
+        std::vector<QList<qint64>> checked(static_cast<std::size_t>(parts));
+        const auto part = [&](std::size_t i) {
+            const qsizetype from = keys.size() * qsizetype(i) / parts;
+            return keys.mid(from, keys.size() * qsizetype(i + 1) / parts - from);
+        };
+        if (ParallelRead::run(db, m_path, std::size_t(parts),
+                              [&](std::size_t i, sqlite3 *connection) {
+                                  checked[i] =
+                                      NameReader(connection).readKeys(search.among(part(i)));
+                              }) &&
+            identityOfPath() == m_opened) {
+            for (const QList<qint64> &keysOfPart : checked)
+                found.append(keysOfPart);
+        } else {
+            found = NameReader(db).readKeys(search.among(keys));
+        }
+    } else {
+        found = NameReader(db).readKeys(search.among(keys));
+    }
+    if (!std::is_sorted(found.cbegin(), found.cend()))
+        std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase &db,
@@ -421,6 +474,8 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
             return {.found = {KeywordSearch::indexKeys(*words)}};
         if (auto search = wordSearch(db, filter.keyword, words))
             return {.words = std::move(search)};
+        if (auto checked = checkedSearch(db, filter.keyword))
+            return {.checked = std::move(checked)};
         return {.found = {searchStatement(db, filter)}};
     }
     // A filter that leaves few rows is the quickest way to them, through its
@@ -440,6 +495,8 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
         return {.found = {KeywordSearch::indexKeys(*words), filterRows}};
     if (auto search = wordSearch(db, filter.keyword, words))
         return {.found = {filterRows}, .words = std::move(search)};
+    if (auto checked = checkedSearch(db, filter.keyword))
+        return {.found = {filterRows}, .checked = std::move(checked)};
     return {.found = {searchStatement(db, keywordAlone), filterRows}};
 }
 

@@ -38,16 +38,25 @@ public:
         Statement candidates;
         KeywordSearch check;
     };
+    // A keyword the index narrows without answering: of the rows it finds
+    // (candidates), those check.among() finds.
+    struct CheckedSearch
+    {
+        Statement candidates;
+        KeywordSearch check;
+    };
     // The statements whose row keys are the search's result, in the order
     // the search runs them: the keys all of found find, but those except
     // finds; every key but those when found is empty. With words, the keys
-    // it finds stand first in found's place; with exceptChecked, the keys
-    // except finds that exceptChecked.among() finds are not excepted.
+    // it finds stand first in found's place; with checked, the candidates
+    // found finds too, checked; with exceptChecked, the keys except finds
+    // that exceptChecked.among() finds are not excepted.
     struct KeyStatements
     {
         QList<Statement> found = {};
         std::optional<Statement> except = std::nullopt;
         std::optional<WordSearch> words = std::nullopt;
+        std::optional<CheckedSearch> checked = std::nullopt;
         std::optional<KeywordSearch> exceptChecked = std::nullopt;
     };
     KeyStatements keyStatements(QSqlDatabase &db, const SearchFilter &filter);
@@ -84,6 +93,13 @@ private:
     // alone and most of the keyword's rows it finds hold it as a word.
     std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword,
                                          const std::optional<KeywordSearch::IndexQuery> &words);
+    // The search through the index's candidates, checked, for a keyword it
+    // narrows enough without answering alone.
+    std::optional<CheckedSearch> checkedSearch(QSqlDatabase &db, const QString &keyword);
+    // The keys among these whose rows the search finds, in order; many are
+    // checked on more connections where they can be.
+    QList<qint64> checkedAmong(QSqlDatabase &db, const KeywordSearch &search,
+                               const QList<qint64> &keys);
     // Reads the list of all names, on more connections where it can.
     void readCatalogue(QSqlDatabase &db);
     // The word index the file holds, asked of it once per opening.

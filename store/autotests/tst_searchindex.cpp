@@ -175,6 +175,8 @@ private slots:
     void indexCannotCatchUp();
     void indexIsConsulted_data();
     void indexIsConsulted();
+    void manyCandidatesChecked_data();
+    void manyCandidatesChecked();
 
 private:
     // The search as the plain statement finds it, on the test's own
@@ -669,6 +671,59 @@ void TestSearchIndex::indexIsConsulted()
                           " SELECT id, 'common' FROM winfun WHERE name='Zed'")
                .arg(wordTable));
     QVERIFY(searched(store, "common", {}).contains("Zed"));
+}
+
+// A keyword the index narrows to many rows that must each be checked (many,
+// but fewer than a third of the table, which would be scanned): the rows are
+// checked in parts on connections of their own, or, where those could see
+// another state of the file, on the search's own; the result is the plain
+// statement's either way, also while another program has written and not
+// committed.
+void TestSearchIndex::manyCandidatesChecked_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("rollback journal") << "delete";
+    QTest::newRow("write-ahead log") << "wal";
+}
+
+void TestSearchIndex::manyCandidatesChecked()
+{
+    QFETCH(QString, journal);
+    const QStringList texts = {"text then get", "get then text", "GET%TEXT",   "gettext",
+                               "get 中 text",   "only get",      "t_e_x_t get"};
+    QList<QVariantHash> entries;
+    for (int i = 0; i < 36000; ++i)
+        entries.append(TestDatabase::entry(
+            QStringLiteral("Many%1").arg(i),
+            {{"explain", i % 3 == 0 ? texts.at(i / 3 % texts.size()) : QStringLiteral("none")},
+             {"libsclass", Libraries.at(i % Libraries.size())},
+             {"others", i % 50 == 0 ? QVariant("get text in the notes") : QVariant()}}));
+    TestDatabase db(entries);
+    db.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    const QStringList keywords = {"get%text", "t%g", "G_T%T", "then%", "e%t%x"};
+    const QList<Filters> filters = {Filters{}, Filters{QString("user32"), {}}};
+    QList<QStringList> expected;
+    for (const QString &keyword : keywords) {
+        for (const Filters &filter : filters)
+            expected.append(plain(db, keyword, filter));
+    }
+    // The candidates of get%text are the rows with "tex": enough to be
+    // checked in parts, too few to be scanned.
+    const qsizetype candidates = plain(db, "tex", {}).size();
+    QVERIFY2(candidates > 8192 && candidates < db.count() / 3,
+             qPrintable(QString::number(candidates)));
+    db.exec("BEGIN IMMEDIATE");
+    // A few rows, so that the writer keeps its changes in its cache and
+    // readers may go on.
+    db.exec("UPDATE winfun SET \"explain\"='not yet' WHERE id IN (1, 4, 7, 10)");
+    qsizetype i = 0;
+    for (const QString &keyword : keywords) {
+        for (const Filters &filter : filters)
+            QCOMPARE(searched(store, keyword, filter), expected.at(i++));
+    }
+    db.exec("ROLLBACK");
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
