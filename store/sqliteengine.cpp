@@ -88,12 +88,21 @@ bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
     if (limit <= 0 || terms.isEmpty())
         return false;
     // Counting stops at the limit, so a term found everywhere costs a third
-    // of its list. One rare term is enough and is cheap to find.
+    // of its list. One rare term is enough and is cheap to find: the terms
+    // are counted in the order of how many of the first few thousand keys
+    // each finds, the rarest first.
     const auto found = [&](const QString &match) {
         return firstNumber(KeywordSearch::indexCount({query.table, match}, limit).run(db));
     };
-    for (qsizetype i = 0; i < terms.size() && i < 2; ++i) {
-        if (found(terms.at(i)) < limit)
+    constexpr qint64 SampleKeys = 4096;
+    std::vector<std::pair<qint64, QString>> sampled;
+    for (const QString &term : terms)
+        sampled.emplace_back(
+            firstNumber(KeywordSearch::indexSample({query.table, term}, SampleKeys).run(db)), term);
+    std::stable_sort(sampled.begin(), sampled.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < sampled.size() && i < 2; ++i) {
+        if (found(sampled[i].second) < limit)
             return true;
     }
     return terms.size() > 2 && found(query.match) < limit;
