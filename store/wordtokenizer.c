@@ -2,8 +2,6 @@
 
 #include "fts5tokenizer.h"
 
-#include <string.h>
-
 /*
  * The words of a text are its runs of ASCII letters, digits and underscores,
  * the letters folded to small ones: the characters of a C identifier, and of
@@ -22,26 +20,16 @@ static int tokenize(Fts5Tokenizer *tokenizer, void *ctx, int flags, const char *
     (void)tokenizer;
     (void)flags;
     const unsigned char *bytes = (const unsigned char *)text;
-    const unsigned char *nul = memchr(bytes, 0, (size_t)size);
-    const int end = nul ? (int)(nul - bytes) : size;
+    const int end = lumidex_text_end(bytes, size);
     char word[LUMIDEX_WORD_MAX_BYTES];
     int rc = SQLITE_OK;
-    for (int i = 0; i < end && rc == SQLITE_OK;) {
-        if (!lumidex_is_word_byte(bytes[i])) {
-            ++i;
-            continue;
-        }
-        const int start = i;
-        while (i < end && lumidex_is_word_byte(bytes[i]))
-            ++i;
-        const int length = i - start;
+    int at = 0;
+    for (int start; rc == SQLITE_OK && (start = lumidex_next_word(bytes, end, &at)) >= 0;) {
+        const int length = at - start;
         if (length > LUMIDEX_WORD_MAX_BYTES)
             continue;
-        for (int k = 0; k < length; ++k) {
-            const unsigned char c = bytes[start + k];
-            word[k] = (char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-        }
-        rc = token(ctx, 0, word, length, start, i);
+        lumidex_fold_word(word, bytes + start, length);
+        rc = token(ctx, 0, word, length, start, at);
     }
     return rc;
 }
