@@ -19,6 +19,17 @@ struct Connection
     ~Connection() { sqlite3_close_v2(handle); }
 };
 
+// Threads that end before their list goes, however it goes.
+struct Workers
+{
+    std::vector<std::thread> threads;
+    ~Workers()
+    {
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+};
+
 struct Finalizer
 {
     sqlite3_stmt *stmt = nullptr;
@@ -57,9 +68,9 @@ bool ParallelRead::run(QSqlDatabase &db, const QString &path, std::size_t tasks,
     const QByteArray file = QFile::encodeName(path);
     std::atomic<std::size_t> done = 0;
     try {
-        std::vector<std::jthread> workers;
+        Workers workers;
         for (std::size_t i = 0; i < tasks; ++i) {
-            workers.emplace_back([&, i] {
+            workers.threads.emplace_back([&, i] {
                 Connection connection;
                 if (sqlite3_open_v2(file.constData(), &connection.handle,
                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
