@@ -31,8 +31,8 @@ void NameCatalogue::read(QSqlDatabase &db, const QString &path)
         expected = 0;
     // In NOCASE order, the index's, which is nearly the list's; in ranges,
     // a thread each, where there are enough names to be worth the
-    // connections.
-    constexpr qsizetype InRanges = 100'000;
+    // connections (each reads the schema anew: about 10 ms for them all).
+    constexpr qsizetype InRanges = 200'000;
     std::optional<NameList> ranges;
     if (!path.isEmpty() && expected >= InRanges)
         ranges =
