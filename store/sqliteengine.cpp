@@ -219,28 +219,21 @@ SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
     return *m_searchIndex;
 }
 
-std::optional<SqliteEngine::CheckedSearch> SqliteEngine::checkedSearch(QSqlDatabase &db,
-                                                                       const QString &keyword)
+SqliteEngine::KeyStatements
+SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<Statement> found)
 {
     const SearchIndex::Kind index = searchIndex(db);
     const KeywordSearch search({keyword, std::nullopt, std::nullopt});
     const auto query = search.indexQuery(index);
-    if (!query || query->exact || !indexNarrows(db, *query, KeywordSearch::terms(index, keyword)))
-        return std::nullopt;
-    return CheckedSearch{KeywordSearch::indexKeys(*query), search};
-}
-
-Statement SqliteEngine::searchStatement(QSqlDatabase &db, const SearchFilter &filter)
-{
-    const QString column = QStringLiteral("rowid");
-    const KeywordSearch search(filter);
-    const SearchIndex::Kind index = searchIndex(db);
-    const auto query = search.indexQuery(index);
-    if (!query)
-        return search.statement(std::nullopt, column);
-    if (query->exact || indexNarrows(db, *query, KeywordSearch::terms(index, filter.keyword)))
-        return search.statement(query, column);
-    return search.statement(std::nullopt, column);
+    if (query && query->exact) {
+        found.prepend(KeywordSearch::indexKeys(*query));
+        return {.found = std::move(found)};
+    }
+    if (query && indexNarrows(db, *query, KeywordSearch::terms(index, keyword)))
+        return {.found = std::move(found),
+                .checked = CheckedSearch{KeywordSearch::indexKeys(*query), search}};
+    found.prepend(search.statement(std::nullopt, QStringLiteral("rowid")));
+    return {.found = std::move(found)};
 }
 
 NameList SqliteEngine::searchNames(QSqlDatabase &db, const SearchFilter &filter)
@@ -463,7 +456,7 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
 {
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty())
-        return {.found = {searchStatement(db, filter)}};
+        return {.found = {KeywordSearch(filter).statement(std::nullopt, rowid)}};
     const SearchFilter keywordAlone{filter.keyword, std::nullopt, std::nullopt};
     const SearchFilter filterAlone{QString(), filter.library, filter.category};
     // The rows the absent-letter index finds, those that lack the keyword
@@ -475,38 +468,27 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
             statements.exceptChecked.emplace(keywordAlone);
         return statements;
     };
-    if (!filter.library && !filter.category) {
-        if (const auto absent = fewerAbsent(db, keywordAlone))
-            return allBut(*absent, {});
-        const auto words = wordQuery(db, filter.keyword);
-        if (words && words->exact)
-            return {.found = {KeywordSearch::indexKeys(*words)}};
-        if (auto search = wordSearch(db, filter.keyword, words))
-            return {.words = std::move(search)};
-        if (auto checked = checkedSearch(db, filter.keyword))
-            return {.checked = std::move(checked)};
-        return {.found = {searchStatement(db, filter)}};
-    }
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
     // met with the keyword's own rows, each found the quickest way.
-    Statement count = KeywordSearch(filterAlone).statement(std::nullopt, QStringLiteral("1"));
-    const qint64 limit =
-        firstNumber(Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
-    count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
-    if (firstNumber(count.run(db)) < limit)
-        return {.found = {KeywordSearch(filter).statement(std::nullopt, rowid)}};
-    const Statement filterRows = KeywordSearch(filterAlone).statement(std::nullopt, rowid);
+    QList<Statement> filterRows;
+    if (filter.library || filter.category) {
+        Statement count = KeywordSearch(filterAlone).statement(std::nullopt, QStringLiteral("1"));
+        const qint64 limit = firstNumber(
+            Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
+        count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
+        if (firstNumber(count.run(db)) < limit)
+            return {.found = {KeywordSearch(filter).statement(std::nullopt, rowid)}};
+        filterRows = {KeywordSearch(filterAlone).statement(std::nullopt, rowid)};
+    }
     if (const auto absent = fewerAbsent(db, keywordAlone))
-        return allBut(*absent, {filterRows});
+        return allBut(*absent, filterRows);
     const auto words = wordQuery(db, filter.keyword);
     if (words && words->exact)
-        return {.found = {KeywordSearch::indexKeys(*words), filterRows}};
+        return {.found = QList<Statement>{KeywordSearch::indexKeys(*words)} + filterRows};
     if (auto search = wordSearch(db, filter.keyword, words))
-        return {.found = {filterRows}, .words = std::move(search)};
-    if (auto checked = checkedSearch(db, filter.keyword))
-        return {.found = {filterRows}, .checked = std::move(checked)};
-    return {.found = {searchStatement(db, keywordAlone), filterRows}};
+        return {.found = filterRows, .words = std::move(search)};
+    return keywordStatements(db, filter.keyword, filterRows);
 }
 
 Statement SqliteEngine::allNames() const

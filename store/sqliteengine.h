@@ -77,9 +77,11 @@ public:
 
 private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
-    // The search statement, giving the key of each row found; through the
-    // index where it narrows the rows enough.
-    Statement searchStatement(QSqlDatabase &db, const SearchFilter &filter);
+    // The keyword's rows, as the rows of found are: through the index alone
+    // where it answers, through its candidates checked where it narrows the
+    // rows enough, else by the scan.
+    KeyStatements keywordStatements(QSqlDatabase &db, const QString &keyword,
+                                    QList<Statement> found);
     // The query for the rows that lack the keyword, when the index has one
     // and it finds fewer rows than the keyword's own.
     std::optional<KeywordSearch::IndexQuery> fewerAbsent(QSqlDatabase &db,
@@ -93,9 +95,6 @@ private:
     // alone and most of the keyword's rows it finds hold it as a word.
     std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword,
                                          const std::optional<KeywordSearch::IndexQuery> &words);
-    // The search through the index's candidates, checked, for a keyword it
-    // narrows enough without answering alone.
-    std::optional<CheckedSearch> checkedSearch(QSqlDatabase &db, const QString &keyword);
     // The keys among these whose rows the search finds, in order; many are
     // checked on more connections where they can be.
     QList<qint64> checkedAmong(QSqlDatabase &db, const KeywordSearch &search,
