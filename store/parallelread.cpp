@@ -76,8 +76,8 @@ bool ParallelRead::run(QSqlDatabase &db, const QString &path, std::size_t tasks,
                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                     nullptr) != SQLITE_OK)
                     return;
-                // Each page is read once: a cache would only be memory left
-                // behind.
+                // A small cache: the readers seldom come back to a page, and
+                // more would only be memory left behind.
                 sqlite3_exec(connection.handle, "PRAGMA cache_size = 8", nullptr, nullptr, nullptr);
                 try {
                     task(i, connection.handle);

@@ -145,9 +145,18 @@ void TestNameCatalogue::noOtherConnections()
             sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(handle);
         });
-        while (!written)
-            QTest::qWait(10);
-        QTest::qWait(200);
+        // Until a new reader is refused: the other program waits at its
+        // commit.
+        const auto readerRefused = [&] {
+            sqlite3 *probe = nullptr;
+            sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &probe, SQLITE_OPEN_READONLY,
+                            nullptr);
+            const int rc =
+                sqlite3_exec(probe, "SELECT count(*) FROM winfun", nullptr, nullptr, nullptr);
+            sqlite3_close(probe);
+            return written && rc == SQLITE_BUSY;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readerRefused(), 5000);
         names = ParallelNameReader::read(connection, path, &keys, 200, 4);
         Statement{"ROLLBACK", {}}.run(connection);
         other.join();
