@@ -2,7 +2,7 @@
 
 #include "sqlitehandle.h"
 
-#include <QFile>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -65,7 +65,11 @@ bool ParallelRead::run(QSqlDatabase &db, const QString &path, std::size_t tasks,
     Finalizer lock;
     if (!holdReadLock(handle, &lock) || !keepsRollbackJournal(handle))
         return false;
-    const QByteArray file = QFile::encodeName(path);
+    // As a URI, as the store opens its files: "#", "%" and "?" in a path
+    // stay part of the name.
+    const QByteArray file =
+        (QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"))
+            .toUtf8();
     std::atomic<std::size_t> done = 0;
     try {
         Workers workers;
@@ -73,7 +77,7 @@ bool ParallelRead::run(QSqlDatabase &db, const QString &path, std::size_t tasks,
             workers.threads.emplace_back([&, i] {
                 Connection connection;
                 if (sqlite3_open_v2(file.constData(), &connection.handle,
-                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                                     nullptr) != SQLITE_OK)
                     return;
                 // A small cache: the readers seldom come back to a page, and

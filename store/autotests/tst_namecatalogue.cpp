@@ -9,6 +9,7 @@
 #include "statement.h"
 #include "testdatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -86,14 +87,17 @@ void TestNameCatalogue::inRangesAsAlone()
     for (const char *name : {"NULL", "NULL", "42", "-1.5", "''", "X'41'", "X''", "'getwindow'",
                              "'GETWINDOW'", "CAST(X'4100' AS TEXT)"})
         db.exec(QStringLiteral("INSERT INTO winfun (name) VALUES (%1)").arg(QLatin1String(name)));
+    // A name that URI syntax would take apart.
+    const QString path = QDir(db.directory()).filePath("a #1 100% ?.mdb");
+    QVERIFY(QFile::copy(db.path(), path));
     ConnectionHandle handle(QStringLiteral("catalogue"));
-    SqliteEngine(db.path()).open(handle);
+    SqliteEngine(path).open(handle);
     QSqlDatabase &connection = handle.database();
 
     const Read reference = alone(connection);
     QList<qint64> keys;
     const std::optional<NameList> names =
-        ParallelNameReader::read(connection, db.path(), &keys, expected, threads);
+        ParallelNameReader::read(connection, path, &keys, expected, threads);
     QVERIFY(names);
     QCOMPARE(names->size(), reference.names.size());
     for (qsizetype i = 0; i < names->size(); ++i)
