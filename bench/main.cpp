@@ -624,78 +624,60 @@ std::vector<qint64> narrowedKeys(sqlite3 *db, const Statement &statement)
 std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statements,
                           std::size_t entries)
 {
-    std::vector<qint64> except;
-    if (statements.except) {
-        except = narrowedKeys(db, *statements.except);
-        std::sort(except.begin(), except.end());
-    }
-    if (statements.exceptChecked && !except.empty()) {
-        std::vector<qint64> found = narrowedKeys(
-            db, statements.exceptChecked->among(QList<qint64>(except.begin(), except.end())));
-        std::sort(found.begin(), found.end());
-        std::vector<qint64> left;
-        std::set_difference(except.begin(), except.end(), found.begin(), found.end(),
-                            std::back_inserter(left));
-        except = std::move(left);
-    }
+    using Keys = std::vector<qint64>;
+    const auto sorted = [&](const Statement &statement) {
+        Keys keys = narrowedKeys(db, statement);
+        // The indexes give their keys in order already.
+        if (!std::is_sorted(keys.begin(), keys.end()))
+            std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const auto both = [](const Keys &a, const Keys &b) {
+        Keys result;
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(result));
+        return result;
+    };
+    const auto without = [](const Keys &a, const Keys &b) {
+        Keys result;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(result));
+        return result;
+    };
+    // The rows among keys the search checks, on this one connection, where
+    // the program checks many on more.
+    const auto checked = [&](const KeywordSearch &search, const Keys &keys) {
+        return keys.empty() ? Keys()
+                            : sorted(search.among(QList<qint64>(keys.begin(), keys.end())));
+    };
+
+    Keys except;
+    if (statements.except)
+        except = sorted(*statements.except);
+    if (statements.exceptChecked && !except.empty())
+        except = without(except, checked(*statements.exceptChecked, except));
     if (statements.found.isEmpty() && !statements.words && !statements.checked)
         return entries - except.size();
-    std::vector<qint64> keys;
+    Keys keys;
     qsizetype next = 0;
     if (statements.words) {
-        std::vector<qint64> words = narrowedKeys(db, statements.words->words);
-        std::vector<qint64> candidates = narrowedKeys(db, statements.words->candidates);
-        std::sort(words.begin(), words.end());
-        std::sort(candidates.begin(), candidates.end());
-        std::vector<qint64> held;
-        QList<qint64> rest;
-        std::set_intersection(candidates.begin(), candidates.end(), words.begin(), words.end(),
-                              std::back_inserter(held));
-        std::set_difference(candidates.begin(), candidates.end(), words.begin(), words.end(),
-                            std::back_inserter(rest));
-        std::vector<qint64> checked;
-        if (!rest.isEmpty())
-            checked = narrowedKeys(db, statements.words->check.among(rest));
-        std::sort(checked.begin(), checked.end());
-        std::set_union(held.begin(), held.end(), checked.begin(), checked.end(),
+        const Keys words = sorted(statements.words->words);
+        const Keys candidates = sorted(statements.words->candidates);
+        const Keys held = both(candidates, words);
+        const Keys rest = checked(statements.words->check, without(candidates, words));
+        std::set_union(held.begin(), held.end(), rest.begin(), rest.end(),
                        std::back_inserter(keys));
     } else if (statements.checked) {
-        // On this one connection, where the program checks many candidates
-        // on more.
-        std::vector<qint64> candidates = narrowedKeys(db, statements.checked->candidates);
-        std::sort(candidates.begin(), candidates.end());
-        for (const Statement &statement : statements.found) {
-            std::vector<qint64> more = narrowedKeys(db, statement);
-            std::sort(more.begin(), more.end());
-            std::vector<qint64> both;
-            std::set_intersection(candidates.begin(), candidates.end(), more.begin(), more.end(),
-                                  std::back_inserter(both));
-            candidates = std::move(both);
-        }
-        if (!candidates.empty())
-            keys = narrowedKeys(db, statements.checked->check.among(
-                                        QList<qint64>(candidates.begin(), candidates.end())));
+        Keys candidates = sorted(statements.checked->candidates);
+        for (const Statement &statement : statements.found)
+            candidates = both(candidates, sorted(statement));
+        keys = checked(statements.checked->check, candidates);
         next = statements.found.size();
     } else {
-        keys = narrowedKeys(db, statements.found.first());
+        keys = sorted(statements.found.first());
         next = 1;
     }
-    for (qsizetype i = next; i < statements.found.size(); ++i) {
-        std::vector<qint64> more = narrowedKeys(db, statements.found.at(i));
-        std::sort(keys.begin(), keys.end());
-        std::sort(more.begin(), more.end());
-        std::vector<qint64> both;
-        std::set_intersection(keys.begin(), keys.end(), more.begin(), more.end(),
-                              std::back_inserter(both));
-        keys = std::move(both);
-    }
-    if (except.empty())
-        return keys.size();
-    std::sort(keys.begin(), keys.end());
-    std::vector<qint64> left;
-    std::set_difference(keys.begin(), keys.end(), except.begin(), except.end(),
-                        std::back_inserter(left));
-    return left.size();
+    for (qsizetype i = next; i < statements.found.size(); ++i)
+        keys = both(keys, sorted(statements.found.at(i)));
+    return except.empty() ? keys.size() : without(keys, except).size();
 }
 
 QString olderCopy(const Run &run, SearchIndex::Kind kind);

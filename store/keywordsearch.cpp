@@ -157,25 +157,19 @@ Statement KeywordSearch::indexSample(const IndexQuery &query, qint64 keys)
             {{QStringLiteral(":match"), query.match}, {QStringLiteral(":keys"), keys}}};
 }
 
-Statement KeywordSearch::statement(const std::optional<IndexQuery> &query,
-                                   const QString &column) const
+Statement KeywordSearch::statement(const QString &column) const
 {
-    return statement(query, column, nullptr);
+    return statement(column, nullptr);
 }
 
 Statement KeywordSearch::among(const QList<qint64> &keys) const
 {
-    return statement(std::nullopt, QStringLiteral("rowid"), &keys);
+    return statement(QStringLiteral("rowid"), &keys);
 }
 
-Statement KeywordSearch::statement(const std::optional<IndexQuery> &query, const QString &column,
-                                   const QList<qint64> *among) const
+Statement KeywordSearch::statement(const QString &column, const QList<qint64> *among) const
 {
     Statement result;
-    // The index alone answers the keyword: its rows are the result.
-    if (query && query->exact && !m_filter.library && !m_filter.category &&
-        column == QLatin1String("rowid") && !among)
-        return indexKeys(*query);
     QStringList conditions;
     if (among) {
         // The keys as one JSON array, bound as any value is.
@@ -189,12 +183,7 @@ Statement KeywordSearch::statement(const std::optional<IndexQuery> &query, const
         conditions.append(QStringLiteral("id IN (SELECT value FROM json_each(:keys))"));
         result.bindings.append({QStringLiteral(":keys"), QString::fromLatin1(list)});
     }
-    if (query) {
-        conditions.append(
-            QStringLiteral("id IN (SELECT rowid FROM %1 WHERE %1 MATCH :match)").arg(query->table));
-        result.bindings.append({QStringLiteral(":match"), query->match});
-    }
-    if (!m_filter.keyword.isEmpty() && !(query && query->exact)) {
+    if (!m_filter.keyword.isEmpty()) {
         conditions.append(QStringLiteral("(name LIKE :pattern OR \"explain\" LIKE :pattern"
                                          " OR other LIKE :pattern OR others LIKE :pattern)"));
         // The keyword goes into the pattern unchanged: "%" and "_" typed by

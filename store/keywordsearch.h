@@ -7,14 +7,14 @@
 #include <optional>
 #include <QStringList>
 
-// The search page's search in an SQLite file, as one statement with all its
+// The search page's search in an SQLite file, as statements with all their
 // bindings: the keyword contained in name, explain, other or others (LIKE,
-// "%" and "_" as typed acting as wildcards), the library and category
-// filters, and, where a search index is asked to help, the index condition
-// that narrows the rows. An index that answers with a superset leaves the
-// decision to the LIKE conditions on each row; the n-gram index answers a
-// keyword of up to three characters without wildcards exactly, and then
-// decides alone. The result is the same either way.
+// "%" and "_" as typed acting as wildcards) and the library and category
+// filters, on every row or on given rows; and the queries that ask the search
+// indexes for the keyword's rows. An index that answers with a superset
+// leaves the decision to the LIKE conditions on each of its rows; the n-gram
+// index answers a keyword of up to three characters without wildcards
+// exactly, and then decides alone. The result is the same either way.
 class KeywordSearch
 {
 public:
@@ -58,10 +58,9 @@ public:
     // The index query that asks for all the terms.
     static QString matchAll(const QStringList &terms);
 
-    // The search, giving the column named of each row found; narrowed
-    // through the index when a query is given.
-    Statement statement(const std::optional<IndexQuery> &query = std::nullopt,
-                        const QString &column = QStringLiteral("name")) const;
+    // The plain search, giving the column named of each row found; the
+    // index's queries are asked on their own (indexKeys).
+    Statement statement(const QString &column = QStringLiteral("name")) const;
     // The keys of the rows among these that the search finds, each row
     // checked.
     Statement among(const QList<qint64> &keys) const;
@@ -70,8 +69,7 @@ public:
     static Statement indexCount(const IndexQuery &query, qint64 limit);
 
 private:
-    Statement statement(const std::optional<IndexQuery> &query, const QString &column,
-                        const QList<qint64> *among) const;
+    Statement statement(const QString &column, const QList<qint64> *among) const;
 
     SearchFilter m_filter;
 };

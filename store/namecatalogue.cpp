@@ -3,13 +3,13 @@
 #include "nameorder.h"
 #include "namereader.h"
 #include "parallelnamereader.h"
+#include "parallelread.h"
 #include "statement.h"
 #include "storeerror.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <thread>
 
 qint64 NameCatalogue::dataVersion(QSqlDatabase &db)
 {
@@ -35,9 +35,7 @@ void NameCatalogue::read(QSqlDatabase &db, const QString &path)
     constexpr qsizetype InRanges = 200'000;
     std::optional<NameList> ranges;
     if (!path.isEmpty() && expected >= InRanges)
-        ranges =
-            ParallelNameReader::read(db, path, &keys, expected,
-                                     int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)));
+        ranges = ParallelNameReader::read(db, path, &keys, expected, ParallelRead::threads());
     NameList read = ranges ? std::move(*ranges)
                            : NameReader(db).read({QStringLiteral("SELECT rowid, name FROM winfun"
                                                                  " ORDER BY name COLLATE NOCASE"),

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -56,6 +57,11 @@ bool keepsRollbackJournal(sqlite3 *db)
 }
 
 } // namespace
+
+int ParallelRead::threads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+}
 
 bool ParallelRead::run(QSqlDatabase &db, const QString &path, std::size_t tasks, const Task &task)
 {

@@ -23,6 +23,8 @@ class ParallelRead
 {
 public:
     using Task = std::function<void(std::size_t task, sqlite3 *connection)>;
+    // How many threads a read is worth splitting into on this machine.
+    static int threads();
     // Runs every task on a connection of its own, the caller's connection
     // holding its read lock meanwhile; false when they could not all run as
     // told above (a task that throws has failed).

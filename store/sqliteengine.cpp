@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <iterator>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -77,6 +76,23 @@ qint64 firstNumber(QSqlQuery query)
     return query.value(0).toLongLong();
 }
 
+// The terms in the order of how many of the first few thousand keys each
+// finds in the index's table, the rarest first.
+QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringList &terms)
+{
+    constexpr qint64 SampleKeys = 4096;
+    std::vector<std::pair<qint64, QString>> sampled;
+    for (const QString &term : terms)
+        sampled.emplace_back(
+            firstNumber(KeywordSearch::indexSample({table, term}, SampleKeys).run(db)), term);
+    std::stable_sort(sampled.begin(), sampled.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList result;
+    for (const auto &[count, term] : sampled)
+        result.append(term);
+    return result;
+}
+
 // Whether the index, asked for the keyword, finds less than a third of the
 // table. When it finds more, reading the rows it finds one by one costs as
 // much as the scan or more, so the search scans instead.
@@ -88,21 +104,14 @@ bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
     if (limit <= 0 || terms.isEmpty())
         return false;
     // Counting stops at the limit, so a term found everywhere costs a third
-    // of its list. One rare term is enough and is cheap to find: the terms
-    // are counted in the order of how many of the first few thousand keys
-    // each finds, the rarest first.
+    // of its list. One rare term is enough and is cheap to find, the
+    // rarest counted first.
     const auto found = [&](const QString &match) {
         return firstNumber(KeywordSearch::indexCount({query.table, match}, limit).run(db));
     };
-    constexpr qint64 SampleKeys = 4096;
-    std::vector<std::pair<qint64, QString>> sampled;
-    for (const QString &term : terms)
-        sampled.emplace_back(
-            firstNumber(KeywordSearch::indexSample({query.table, term}, SampleKeys).run(db)), term);
-    std::stable_sort(sampled.begin(), sampled.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < sampled.size() && i < 2; ++i) {
-        if (found(sampled[i].second) < limit)
+    const QStringList rarest = rarestFirst(db, query.table, terms);
+    for (qsizetype i = 0; i < rarest.size() && i < 2; ++i) {
+        if (found(rarest.at(i)) < limit)
             return true;
     }
     return terms.size() > 2 && found(query.match) < limit;
@@ -232,7 +241,7 @@ SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<
     if (query && indexNarrows(db, *query, KeywordSearch::terms(index, keyword)))
         return {.found = std::move(found),
                 .checked = CheckedSearch{KeywordSearch::indexKeys(*query), search}};
-    found.prepend(search.statement(std::nullopt, QStringLiteral("rowid")));
+    found.prepend(search.statement(QStringLiteral("rowid")));
     return {.found = std::move(found)};
 }
 
@@ -344,26 +353,23 @@ QList<qint64> SqliteEngine::checkedAmong(QSqlDatabase &db, const KeywordSearch &
     if (keys.isEmpty())
         return found;
     // Many rows to check are checked in parts, each on a connection of its
-    // own (see ParallelRead), while the path names this connection's file.
+    // own (see ParallelRead), while the path names this connection's file;
+    // else, or when the parts cannot be read so, here.
     constexpr qsizetype InParts = 8192;
-    const int parts = int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-    if (keys.size() >= InParts && identityOfPath() == m_opened) {
-        std::vector<QList<qint64>> checked(static_cast<std::size_t>(parts));
-        const auto part = [&](std::size_t i) {
-            const qsizetype from = keys.size() * qsizetype(i) / parts;
-            return keys.mid(from, keys.size() * qsizetype(i + 1) / parts - from);
-        };
-        if (ParallelRead::run(db, m_path, std::size_t(parts),
-                              [&](std::size_t i, sqlite3 *connection) {
-                                  checked[i] =
-                                      NameReader(connection).readKeys(search.among(part(i)));
-                              }) &&
-            identityOfPath() == m_opened) {
-            for (const QList<qint64> &keysOfPart : checked)
-                found.append(keysOfPart);
-        } else {
-            found = NameReader(db).readKeys(search.among(keys));
-        }
+    const int parts = ParallelRead::threads();
+    std::vector<QList<qint64>> checked(static_cast<std::size_t>(parts));
+    const auto part = [&](std::size_t i) {
+        const qsizetype from = keys.size() * qsizetype(i) / parts;
+        return keys.mid(from, keys.size() * qsizetype(i + 1) / parts - from);
+    };
+    if (keys.size() >= InParts && identityOfPath() == m_opened &&
+        ParallelRead::run(db, m_path, checked.size(),
+                          [&](std::size_t i, sqlite3 *connection) {
+                              checked[i] = NameReader(connection).readKeys(search.among(part(i)));
+                          }) &&
+        identityOfPath() == m_opened) {
+        for (const QList<qint64> &keysOfPart : checked)
+            found.append(keysOfPart);
     } else {
         found = NameReader(db).readKeys(search.among(keys));
     }
@@ -394,13 +400,15 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase 
 std::optional<KeywordSearch::IndexQuery> SqliteEngine::wordQuery(QSqlDatabase &db,
                                                                  const QString &keyword)
 {
-    auto query = KeywordSearch({keyword, std::nullopt, std::nullopt}).wordQuery(wordIndex(db));
-    if (!query || wordIndex(db) != SearchIndex::Words::Pieces)
+    const SearchIndex::Words words = wordIndex(db);
+    auto query = KeywordSearch({keyword, std::nullopt, std::nullopt}).wordQuery(words);
+    if (!query || words != SearchIndex::Words::Pieces)
         return query;
     // The index's own list of its pieces, in their order: whether one
     // begins with the keyword and goes on, with a character that is at
-    // least '0' and at most 'z', as every character of a piece is. Made once
-    // per connection; a rollback of the search may take it away again.
+    // least '0' and at most 'z', as every character of a piece is. Made by
+    // the connection's first such search, and asked for at each, as a
+    // rollback of the search takes it away again.
     exec(db, QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.winfun_pieces_terms"
                             " USING fts5vocab(main, winfun_pieces, row)"));
     QSqlQuery longer = Statement{QStringLiteral("SELECT 1 FROM temp.winfun_pieces_terms"
@@ -436,17 +444,9 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     // fewest narrow about as well as all of them, and each one more is
     // another long list to read.
     const QStringList terms = KeywordSearch::terms(searchIndex(db), keyword);
-    if (terms.size() > 2) {
-        std::vector<std::pair<qint64, QString>> counted;
-        for (const QString &term : terms)
-            counted.emplace_back(
-                firstNumber(
-                    KeywordSearch::indexSample({candidates->table, term}, SampleKeys).run(db)),
-                term);
-        std::stable_sort(counted.begin(), counted.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        candidates->match = KeywordSearch::matchAll({counted[0].second, counted[1].second});
-    }
+    if (terms.size() > 2)
+        candidates->match =
+            KeywordSearch::matchAll(rarestFirst(db, candidates->table, terms).mid(0, 2));
     return WordSearch{KeywordSearch::indexKeys(*words), KeywordSearch::indexKeys(*candidates),
                       search};
 }
@@ -456,7 +456,7 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
 {
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty())
-        return {.found = {KeywordSearch(filter).statement(std::nullopt, rowid)}};
+        return {.found = {KeywordSearch(filter).statement(rowid)}};
     const SearchFilter keywordAlone{filter.keyword, std::nullopt, std::nullopt};
     const SearchFilter filterAlone{QString(), filter.library, filter.category};
     // The rows the absent-letter index finds, those that lack the keyword
@@ -473,13 +473,13 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     // met with the keyword's own rows, each found the quickest way.
     QList<Statement> filterRows;
     if (filter.library || filter.category) {
-        Statement count = KeywordSearch(filterAlone).statement(std::nullopt, QStringLiteral("1"));
+        Statement count = KeywordSearch(filterAlone).statement(QStringLiteral("1"));
         const qint64 limit = firstNumber(
             Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
         count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
         if (firstNumber(count.run(db)) < limit)
-            return {.found = {KeywordSearch(filter).statement(std::nullopt, rowid)}};
-        filterRows = {KeywordSearch(filterAlone).statement(std::nullopt, rowid)};
+            return {.found = {KeywordSearch(filter).statement(rowid)}};
+        filterRows = {KeywordSearch(filterAlone).statement(rowid)};
     }
     if (const auto absent = fewerAbsent(db, keywordAlone))
         return allBut(*absent, filterRows);
