@@ -117,6 +117,31 @@ bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
     return terms.size() > 2 && found(query.match) < limit;
 }
 
+// The list is read with a cache of a few pages: the read passes over each
+// page of the name index once, and a full cache of them would only be a
+// second copy of the names (on a small table, as much memory as the list).
+class FewCachedPages
+{
+public:
+    explicit FewCachedPages(QSqlDatabase &db)
+        : m_db(db), m_pages(firstNumber(Statement{QStringLiteral("PRAGMA cache_size"), {}}.run(db)))
+    {
+        exec(m_db, QStringLiteral("PRAGMA cache_size = 16"));
+    }
+    ~FewCachedPages()
+    {
+        try {
+            exec(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(m_pages));
+        } catch (const StoreError &) {
+            // The smaller cache stays; nothing but speed depends on it.
+        }
+    }
+
+private:
+    QSqlDatabase &m_db;
+    qint64 m_pages;
+};
+
 // The keys in both sorted lists, and those of the first not in the second.
 QList<qint64> common(const QList<qint64> &a, const QList<qint64> &b)
 {
@@ -206,6 +231,7 @@ void SqliteEngine::readCatalogue(QSqlDatabase &db)
     // Other connections open the file by its path: only while the path
     // names the file this connection has open, and the list is read again
     // alone when it stopped doing so meanwhile.
+    const FewCachedPages cache(db);
     if (identityOfPath() == m_opened) {
         m_catalogue.read(db, m_path);
         if (identityOfPath() == m_opened)
