@@ -666,7 +666,7 @@ std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statem
         std::set_union(held.begin(), held.end(), rest.begin(), rest.end(),
                        std::back_inserter(keys));
     } else if (statements.checked) {
-        Keys candidates = sorted(statements.checked->candidates);
+        Keys candidates = sorted(KeywordSearch::indexKeys(statements.checked->index));
         for (const Statement &statement : statements.found)
             candidates = both(candidates, sorted(statement));
         keys = checked(statements.checked->check, candidates);

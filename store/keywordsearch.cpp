@@ -143,11 +143,21 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery(SearchIndex::W
                       !keyword.contains(QLatin1Char('_'))};
 }
 
-Statement KeywordSearch::indexKeys(const IndexQuery &query)
+Statement KeywordSearch::indexKeys(const IndexQuery &query, const KeyRange &range)
 {
-    return {QStringLiteral("SELECT " LUMIDEX_KEYS_FUNCTION "(rowid) FROM %1 WHERE %1 MATCH :match")
-                .arg(query.table),
-            {{QStringLiteral(":match"), query.match}}};
+    Statement result{
+        QStringLiteral("SELECT " LUMIDEX_KEYS_FUNCTION "(rowid) FROM %1 WHERE %1 MATCH :match")
+            .arg(query.table),
+        {{QStringLiteral(":match"), query.match}}};
+    if (range.after) {
+        result.sql += QStringLiteral(" AND rowid > :after");
+        result.bindings.append({QStringLiteral(":after"), *range.after});
+    }
+    if (range.last) {
+        result.sql += QStringLiteral(" AND rowid <= :last");
+        result.bindings.append({QStringLiteral(":last"), *range.last});
+    }
+    return result;
 }
 
 Statement KeywordSearch::indexSample(const IndexQuery &query, qint64 keys)

@@ -43,8 +43,14 @@ public:
     // pieces, the rows that hold it, exactly when it has no "_" (a wildcard),
     // and a subset otherwise. None for other keywords.
     std::optional<IndexQuery> wordQuery(SearchIndex::Words words) const;
-    // The keys of the rows the index finds for the query.
-    static Statement indexKeys(const IndexQuery &query);
+    // The keys of the rows the index finds for the query; with a range, of
+    // those with keys above after (when given) up to last (when given).
+    struct KeyRange
+    {
+        std::optional<qint64> after;
+        std::optional<qint64> last;
+    };
+    static Statement indexKeys(const IndexQuery &query, const KeyRange &range = {});
     // Counts the rows the index finds for the query among those with keys
     // up to the given one: a sample of how many it finds.
     static Statement indexSample(const IndexQuery &query, qint64 keys);

@@ -19,7 +19,7 @@ qint64 NameCatalogue::dataVersion(QSqlDatabase &db)
     return query.value(0).toLongLong();
 }
 
-void NameCatalogue::read(QSqlDatabase &db, const QString &path)
+void NameCatalogue::read(QSqlDatabase &db, ParallelRead *parallel)
 {
     m_dataVersion = dataVersion(db);
     QList<qint64> keys;
@@ -31,11 +31,12 @@ void NameCatalogue::read(QSqlDatabase &db, const QString &path)
         expected = 0;
     // In NOCASE order, the index's, which is nearly the list's; in ranges,
     // a thread each, where there are enough names to be worth the
-    // connections (each reads the schema anew: about 10 ms for them all).
+    // connections (opening them, each reading the schema, costs about 10 ms
+    // for them all the first time).
     constexpr qsizetype InRanges = 200'000;
     std::optional<NameList> ranges;
-    if (!path.isEmpty() && expected >= InRanges)
-        ranges = ParallelNameReader::read(db, path, &keys, expected, ParallelRead::threads());
+    if (parallel && expected >= InRanges)
+        ranges = ParallelNameReader::read(db, *parallel, &keys, expected, ParallelRead::threads());
     NameList read = ranges ? std::move(*ranges)
                            : NameReader(db).read({QStringLiteral("SELECT rowid, name FROM winfun"
                                                                  " ORDER BY name COLLATE NOCASE"),

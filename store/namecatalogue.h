@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class ParallelRead;
 class QSqlDatabase;
 
 // Every name of the table in the list boxes' order (NameOrder), with the row
@@ -16,10 +17,10 @@ class QSqlDatabase;
 class NameCatalogue
 {
 public:
-    // Reads every name with its key; a large table through connections of
-    // its own to the file at path, when one is given and they can (see
-    // ParallelNameReader). Throws StoreError.
-    void read(QSqlDatabase &db, const QString &path = QString());
+    // Reads every name with its key; a large table through the other
+    // connections, when they are given and can (see ParallelNameReader).
+    // Throws StoreError.
+    void read(QSqlDatabase &db, ParallelRead *parallel = nullptr);
     const NameList &names() const { return m_names; }
 
     // Whether the list is the table's as it is now: read, and nothing but

@@ -37,7 +37,7 @@ QStringList boundaries(QSqlDatabase &db, qsizetype expected, int ranges)
 
 } // namespace
 
-std::optional<NameList> ParallelNameReader::read(QSqlDatabase &db, const QString &path,
+std::optional<NameList> ParallelNameReader::read(QSqlDatabase &db, ParallelRead &parallel,
                                                  QList<qint64> *keys, qsizetype expected,
                                                  int threads)
 {
@@ -73,7 +73,7 @@ std::optional<NameList> ParallelNameReader::read(QSqlDatabase &db, const QString
     std::vector<Range> ranges(statements.size());
     // Nulls are few, the other ranges about equal.
     const qsizetype rows = expected / qsizetype(statements.size() - 1);
-    if (!ParallelRead::run(db, path, statements.size(), [&](std::size_t i, sqlite3 *connection) {
+    if (!parallel.run(db, statements.size(), [&](std::size_t i, sqlite3 *connection) {
             ranges[i].names =
                 NameReader(connection).read(statements[i], &ranges[i].keys, i == 0 ? 0 : rows);
         }))

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ParallelRead;
 class QSqlDatabase;
 
 // Reads every name of winfun with its key, in NOCASE order, as one
@@ -20,6 +21,6 @@ public:
     // The names, and their keys into keys; none when the ranges cannot be
     // read (see ParallelRead). Throws StoreError when the caller's
     // connection cannot read.
-    static std::optional<NameList> read(QSqlDatabase &db, const QString &path, QList<qint64> *keys,
-                                        qsizetype expected, int threads);
+    static std::optional<NameList> read(QSqlDatabase &db, ParallelRead &parallel,
+                                        QList<qint64> *keys, qsizetype expected, int threads);
 };

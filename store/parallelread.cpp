@@ -1,5 +1,6 @@
 #include "parallelread.h"
 
+#include "searchindex.h"
 #include "sqlitehandle.h"
 
 #include <QUrl>
@@ -10,15 +11,8 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace {
-
-struct Connection
-{
-    sqlite3 *handle = nullptr;
-    ~Connection() { sqlite3_close_v2(handle); }
-};
 
 // Threads that end before their list goes, however it goes.
 struct Workers
@@ -56,6 +50,14 @@ bool keepsRollbackJournal(sqlite3 *db)
     return text && qstricmp(text, "wal") != 0;
 }
 
+// A kept connection must hold no lock between reads, or other programs
+// could not write: every statement of a task is done with.
+bool isIdle(sqlite3 *connection)
+{
+    return sqlite3_next_stmt(connection, nullptr) == nullptr &&
+           sqlite3_txn_state(connection, nullptr) == SQLITE_TXN_NONE;
+}
+
 } // namespace
 
 int ParallelRead::threads()
@@ -63,7 +65,56 @@ int ParallelRead::threads()
     return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
 }
 
-bool ParallelRead::run(QSqlDatabase &db, const QString &path, std::size_t tasks, const Task &task)
+ParallelRead::ParallelRead(const QString &path, std::function<bool()> namesFile)
+    : m_path(path), m_namesFile(std::move(namesFile))
+{
+}
+
+ParallelRead::~ParallelRead()
+{
+    close();
+}
+
+void ParallelRead::close()
+{
+    for (sqlite3 *connection : m_connections)
+        sqlite3_close_v2(connection);
+    m_connections.clear();
+}
+
+bool ParallelRead::open()
+{
+    if (m_namesFile && !m_namesFile())
+        return false;
+    // As a URI, as the store opens its files: "#", "%" and "?" in a path
+    // stay part of the name.
+    const QByteArray file =
+        (QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"))
+            .toUtf8();
+    for (int i = 0; i < threads(); ++i) {
+        sqlite3 *connection = nullptr;
+        const int opened =
+            sqlite3_open_v2(file.constData(), &connection,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+        m_connections.push_back(connection);
+        // A small cache: the readers seldom come back to a page, and more
+        // would only be memory kept.
+        if (opened != SQLITE_OK ||
+            sqlite3_exec(connection, "PRAGMA cache_size = 8", nullptr, nullptr, nullptr) !=
+                SQLITE_OK ||
+            !SearchIndex::registerTokenizer(connection)) {
+            close();
+            return false;
+        }
+    }
+    if (m_namesFile && !m_namesFile()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool ParallelRead::run(QSqlDatabase &db, std::size_t tasks, const Task &task)
 {
     sqlite3 *handle = sqliteHandle(db);
     if (sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE)
@@ -71,35 +122,32 @@ bool ParallelRead::run(QSqlDatabase &db, const QString &path, std::size_t tasks,
     Finalizer lock;
     if (!holdReadLock(handle, &lock) || !keepsRollbackJournal(handle))
         return false;
-    // As a URI, as the store opens its files: "#", "%" and "?" in a path
-    // stay part of the name.
-    const QByteArray file =
-        (QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"))
-            .toUtf8();
+    if (m_connections.empty() && !open())
+        return false;
+    // Each connection takes the next task until none is left.
+    std::atomic<std::size_t> next = 0;
     std::atomic<std::size_t> done = 0;
+    std::atomic<bool> failed = false;
     try {
         Workers workers;
-        for (std::size_t i = 0; i < tasks; ++i) {
-            workers.threads.emplace_back([&, i] {
-                Connection connection;
-                if (sqlite3_open_v2(file.constData(), &connection.handle,
-                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                                    nullptr) != SQLITE_OK)
-                    return;
-                // A small cache: the readers seldom come back to a page, and
-                // more would only be memory left behind.
-                sqlite3_exec(connection.handle, "PRAGMA cache_size = 8", nullptr, nullptr, nullptr);
-                try {
-                    task(i, connection.handle);
-                    ++done;
-                } catch (...) {
-                    // The task failed; the caller reads alone.
+        for (std::size_t i = 0; i < std::min(tasks, m_connections.size()); ++i) {
+            workers.threads.emplace_back([&, connection = m_connections[i]] {
+                for (std::size_t t = next++; t < tasks && !failed; t = next++) {
+                    try {
+                        task(t, connection);
+                        ++done;
+                    } catch (...) {
+                        // The task failed; the caller reads alone.
+                        failed = true;
+                    }
                 }
             });
         }
     } catch (const std::system_error &) {
         // No more threads to be had: those started end first.
-        return false;
+        failed = true;
     }
-    return done == tasks;
+    if (!std::all_of(m_connections.cbegin(), m_connections.cend(), isIdle))
+        close();
+    return !failed && done == tasks;
 }

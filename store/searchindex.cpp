@@ -173,7 +173,11 @@ bool holds(QSqlDatabase &db, const QList<std::pair<QString, QString>> &objects)
 
 bool SearchIndex::registerTokenizer(QSqlDatabase &db)
 {
-    sqlite3 *handle = sqliteHandle(db);
+    return registerTokenizer(sqliteHandle(db));
+}
+
+bool SearchIndex::registerTokenizer(sqlite3 *handle)
+{
     return lumidex_register_ngram_tokenizer(handle) == SQLITE_OK &&
            lumidex_register_absent_function(handle) == SQLITE_OK &&
            lumidex_register_word_tokenizer(handle) == SQLITE_OK &&

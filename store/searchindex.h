@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class QSqlDatabase;
+struct sqlite3;
 
 // The keyword search index of an SQLite file. Files made by this program
 // carry an FTS5 table over name, explain, other and others whose tokens are
@@ -34,9 +35,11 @@ public:
     static bool hasNgrams(Kind kind) { return kind == Kind::Ngram || kind == Kind::NgramAndAbsent; }
 
     // Makes the tokenizers, the function that names absent letters and the
-    // one that hands over many keys at once known to the connection; false when its SQLite has no
-    // FTS5. Every connection of the store that uses the index calls it.
+    // one that hands over many keys at once known to the connection; false
+    // when its SQLite has no FTS5. Every connection of the store that uses
+    // the index calls it.
     static bool registerTokenizer(QSqlDatabase &db);
+    static bool registerTokenizer(sqlite3 *handle);
 
     // The statements that give a new, empty file its indexes.
     static QStringList schema();

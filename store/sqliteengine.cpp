@@ -142,6 +142,25 @@ private:
     qint64 m_pages;
 };
 
+// From this many rows to check on, the other connections check them in
+// parts, more parts than connections, so that none waits long for the last.
+constexpr qsizetype InParts = 8192;
+
+std::size_t partsOfRead()
+{
+    return 4 * std::size_t(ParallelRead::threads());
+}
+
+// The keys a statement finds, in order.
+QList<qint64> sortedKeys(NameReader reader, const Statement &statement)
+{
+    QList<qint64> keys = reader.readKeys(statement);
+    // The indexes give their keys in order already.
+    if (!std::is_sorted(keys.cbegin(), keys.cend()))
+        std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
 // The keys in both sorted lists, and those of the first not in the second.
 QList<qint64> common(const QList<qint64> &a, const QList<qint64> &b)
 {
@@ -159,7 +178,10 @@ QList<qint64> without(const QList<qint64> &a, const QList<qint64> &b)
 
 } // namespace
 
-SqliteEngine::SqliteEngine(const QString &path) : m_path(path) {}
+SqliteEngine::SqliteEngine(const QString &path)
+    : m_path(path), m_parallel(path, [this] { return m_opened && identityOfPath() == m_opened; })
+{
+}
 
 std::optional<SqliteEngine::FileIdentity> SqliteEngine::identityOfPath() const
 {
@@ -173,6 +195,7 @@ void SqliteEngine::open(ConnectionHandle &handle)
 {
     m_searchIndex.reset();
     m_words.reset();
+    m_parallel.close();
     QSqlDatabase &db = openFile(handle, m_path, "rw");
     m_tokenizer = SearchIndex::registerTokenizer(db);
     m_opened = identityOfPath();
@@ -228,16 +251,8 @@ NameList SqliteEngine::listAllNames(QSqlDatabase &db)
 
 void SqliteEngine::readCatalogue(QSqlDatabase &db)
 {
-    // Other connections open the file by its path: only while the path
-    // names the file this connection has open, and the list is read again
-    // alone when it stopped doing so meanwhile.
     const FewCachedPages cache(db);
-    if (identityOfPath() == m_opened) {
-        m_catalogue.read(db, m_path);
-        if (identityOfPath() == m_opened)
-            return;
-    }
-    m_catalogue.read(db);
+    m_catalogue.read(db, &m_parallel);
 }
 
 SearchIndex::Words SqliteEngine::wordIndex(QSqlDatabase &db)
@@ -265,8 +280,7 @@ SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<
         return {.found = std::move(found)};
     }
     if (query && indexNarrows(db, *query, KeywordSearch::terms(index, keyword)))
-        return {.found = std::move(found),
-                .checked = CheckedSearch{KeywordSearch::indexKeys(*query), search}};
+        return {.found = std::move(found), .checked = CheckedSearch{*query, search}};
     found.prepend(search.statement(QStringLiteral("rowid")));
     return {.found = std::move(found)};
 }
@@ -326,13 +340,7 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
         readCatalogue(db);
     NameReader reader(db);
     const KeyStatements statements = keyStatements(db, filter);
-    const auto sorted = [&](const Statement &statement) {
-        QList<qint64> keys = reader.readKeys(statement);
-        // The indexes give their keys in order already.
-        if (!std::is_sorted(keys.cbegin(), keys.cend()))
-            std::sort(keys.begin(), keys.end());
-        return keys;
-    };
+    const auto sorted = [&](const Statement &statement) { return sortedKeys(reader, statement); };
     QList<qint64> except;
     if (statements.except)
         except = sorted(*statements.except);
@@ -353,11 +361,7 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
         std::set_union(held.cbegin(), held.cend(), checked.cbegin(), checked.cend(),
                        std::back_inserter(keys));
     } else if (statements.checked) {
-        // The filter's rows narrow the candidates before any is checked.
-        QList<qint64> candidates = sorted(statements.checked->candidates);
-        for (const Statement &statement : statements.found)
-            candidates = common(candidates, sorted(statement));
-        keys = checkedAmong(db, statements.checked->check, candidates);
+        keys = checkedCandidates(db, *statements.checked, statements.found);
         next = statements.found.size();
     } else {
         keys = statements.found.size() == 1 && except.isEmpty()
@@ -378,30 +382,73 @@ QList<qint64> SqliteEngine::checkedAmong(QSqlDatabase &db, const KeywordSearch &
     QList<qint64> found;
     if (keys.isEmpty())
         return found;
-    // Many rows to check are checked in parts, each on a connection of its
-    // own (see ParallelRead), while the path names this connection's file;
-    // else, or when the parts cannot be read so, here.
-    constexpr qsizetype InParts = 8192;
-    const int parts = ParallelRead::threads();
-    std::vector<QList<qint64>> checked(static_cast<std::size_t>(parts));
+    // Many rows to check are checked in parts on the other connections (see
+    // ParallelRead); else, or when the parts cannot be read so, here.
+    const std::size_t parts = partsOfRead();
+    std::vector<QList<qint64>> checked(parts);
     const auto part = [&](std::size_t i) {
-        const qsizetype from = keys.size() * qsizetype(i) / parts;
-        return keys.mid(from, keys.size() * qsizetype(i + 1) / parts - from);
+        const qsizetype from = keys.size() * qsizetype(i) / qsizetype(parts);
+        return keys.mid(from, keys.size() * qsizetype(i + 1) / qsizetype(parts) - from);
     };
-    if (keys.size() >= InParts && identityOfPath() == m_opened &&
-        ParallelRead::run(db, m_path, checked.size(),
-                          [&](std::size_t i, sqlite3 *connection) {
-                              checked[i] = NameReader(connection).readKeys(search.among(part(i)));
-                          }) &&
-        identityOfPath() == m_opened) {
+    if (keys.size() >= InParts &&
+        m_parallel.run(db, parts, [&](std::size_t i, sqlite3 *connection) {
+            checked[i] = sortedKeys(NameReader(connection), search.among(part(i)));
+        })) {
         for (const QList<qint64> &keysOfPart : checked)
             found.append(keysOfPart);
-    } else {
-        found = NameReader(db).readKeys(search.among(keys));
+        return found;
     }
-    if (!std::is_sorted(found.cbegin(), found.cend()))
-        std::sort(found.begin(), found.end());
-    return found;
+    return sortedKeys(NameReader(db), search.among(keys));
+}
+
+QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSearch &search,
+                                              const QList<Statement> &found)
+{
+    // The filter's rows narrow the candidates before any is checked.
+    std::optional<QList<qint64>> filter;
+    for (const Statement &statement : found) {
+        const QList<qint64> keys = sortedKeys(NameReader(db), statement);
+        filter = filter ? common(*filter, keys) : keys;
+    }
+    const auto narrowed = [&](const QList<qint64> &candidates) {
+        return filter ? common(candidates, *filter) : candidates;
+    };
+    // Where the index finds many, judged on the first few thousand keys,
+    // its lists are read in ranges of keys too, each range's candidates
+    // checked on the connection that read them.
+    constexpr qint64 SampleKeys = 4096;
+    const qint64 largest =
+        firstNumber(Statement{QStringLiteral("SELECT max(rowid) FROM winfun"), {}}.run(db));
+    if (largest / SampleKeys *
+            firstNumber(KeywordSearch::indexSample(search.index, SampleKeys).run(db)) >=
+        InParts) {
+        const std::size_t parts = partsOfRead();
+        std::vector<QList<qint64>> checked(parts);
+        // The first range from the smallest key, the last up to the largest.
+        const auto range = [&](std::size_t i) {
+            const auto bound = [&](std::size_t at) -> std::optional<qint64> {
+                if (at == 0 || at == parts)
+                    return std::nullopt;
+                return largest / qint64(parts) * qint64(at);
+            };
+            return KeywordSearch::KeyRange{bound(i), bound(i + 1)};
+        };
+        if (m_parallel.run(db, parts, [&](std::size_t i, sqlite3 *connection) {
+                NameReader reader(connection);
+                const QList<qint64> candidates =
+                    narrowed(sortedKeys(reader, KeywordSearch::indexKeys(search.index, range(i))));
+                if (!candidates.isEmpty())
+                    checked[i] = sortedKeys(reader, search.check.among(candidates));
+            })) {
+            QList<qint64> keys;
+            for (const QList<qint64> &keysOfPart : checked)
+                keys.append(keysOfPart);
+            return keys;
+        }
+    }
+    return checkedAmong(
+        db, search.check,
+        narrowed(sortedKeys(NameReader(db), KeywordSearch::indexKeys(search.index))));
 }
 
 std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase &db,

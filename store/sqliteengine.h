@@ -2,6 +2,7 @@
 
 #include "keywordsearch.h"
 #include "namecatalogue.h"
+#include "parallelread.h"
 #include "searchindex.h"
 #include "storageengine.h"
 
@@ -39,10 +40,10 @@ public:
         KeywordSearch check;
     };
     // A keyword the index narrows without answering: of the rows it finds
-    // (candidates), those check.among() finds.
+    // for index (candidates), those check.among() finds.
     struct CheckedSearch
     {
-        Statement candidates;
+        KeywordSearch::IndexQuery index;
         KeywordSearch check;
     };
     // The statements whose row keys are the search's result, in the order
@@ -99,6 +100,11 @@ private:
     // checked on more connections where they can be.
     QList<qint64> checkedAmong(QSqlDatabase &db, const KeywordSearch &search,
                                const QList<qint64> &keys);
+    // The candidates of the search that the filter's rows (all of found)
+    // hold too, checked; many are read and checked in ranges of keys on
+    // more connections where they can be.
+    QList<qint64> checkedCandidates(QSqlDatabase &db, const CheckedSearch &search,
+                                    const QList<Statement> &found);
     // Reads the list of all names, on more connections where it can.
     void readCatalogue(QSqlDatabase &db);
     // The word index the file holds, asked of it once per opening.
@@ -119,6 +125,8 @@ private:
 
     QString m_path;
     std::optional<FileIdentity> m_opened;
+    // Read-only connections to the same file, kept once opened.
+    ParallelRead m_parallel;
     bool m_tokenizer = false;
     NameCatalogue m_catalogue;
     std::optional<SearchIndex::Kind> m_searchIndex;

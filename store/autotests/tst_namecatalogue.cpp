@@ -1,10 +1,12 @@
 // The list of all names read in ranges, each on a connection of its own, is
-// the list read alone, name for name and key for key; where the other
-// connections could see another state of the file, none are used.
+// the list read alone, name for name and key for key, also on connections
+// kept from an earlier read; where the other connections could see another
+// state of the file, none are used.
 
 #include "connectionhandle.h"
 #include "namereader.h"
 #include "parallelnamereader.h"
+#include "parallelread.h"
 #include "sqliteengine.h"
 #include "statement.h"
 #include "testdatabase.h"
@@ -47,6 +49,7 @@ class TestNameCatalogue : public QObject
 private slots:
     void inRangesAsAlone_data();
     void inRangesAsAlone();
+    void keptConnections();
     void noOtherConnections_data();
     void noOtherConnections();
 
@@ -94,10 +97,45 @@ void TestNameCatalogue::inRangesAsAlone()
     SqliteEngine(path).open(handle);
     QSqlDatabase &connection = handle.database();
 
+    ParallelRead parallel(path);
     const Read reference = alone(connection);
     QList<qint64> keys;
     const std::optional<NameList> names =
-        ParallelNameReader::read(connection, path, &keys, expected, threads);
+        ParallelNameReader::read(connection, parallel, &keys, expected, threads);
+    QVERIFY(names);
+    QCOMPARE(names->size(), reference.names.size());
+    for (qsizetype i = 0; i < names->size(); ++i)
+        QCOMPARE(names->utf8(i), reference.names.utf8(i));
+    QCOMPARE(keys, reference.keys);
+}
+
+void TestNameCatalogue::keptConnections()
+{
+    TestDatabase db(entries());
+    ConnectionHandle handle(QStringLiteral("catalogue"));
+    SqliteEngine(db.path()).open(handle);
+    QSqlDatabase &connection = handle.database();
+    ParallelRead parallel(db.path());
+    QList<qint64> keys;
+    QVERIFY(ParallelNameReader::read(connection, parallel, &keys, 3000, 4));
+    QVERIFY(parallel.isOpen());
+
+    // Between reads the kept connections hold no lock: another program
+    // writes without waiting, and the next read sees what it committed.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &other,
+                             SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other,
+                          "BEGIN IMMEDIATE; UPDATE winfun SET name='Aaa' WHERE id % 7 = 0;"
+                          " DELETE FROM winfun WHERE id % 11 = 0;"
+                          " INSERT INTO winfun (name) VALUES ('zzz'), ('ZZZ'), (NULL); COMMIT",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(other);
+    const Read reference = alone(connection);
+    const std::optional<NameList> names =
+        ParallelNameReader::read(connection, parallel, &keys, 3000, 4);
     QVERIFY(names);
     QCOMPARE(names->size(), reference.names.size());
     for (qsizetype i = 0; i < names->size(); ++i)
@@ -127,7 +165,7 @@ void TestNameCatalogue::noOtherConnections()
         Statement{"BEGIN", {}}.run(connection);
         Statement{"UPDATE winfun SET name='changed' WHERE id=1", {}}.run(connection);
     }
-    const QString path = reason == "path" ? db.path() + ".missing" : db.path();
+    ParallelRead parallel(reason == "path" ? db.path() + ".missing" : db.path());
     const Read reference = alone(connection);
     QList<qint64> keys;
     std::optional<NameList> names;
@@ -161,12 +199,12 @@ void TestNameCatalogue::noOtherConnections()
             return written && rc == SQLITE_BUSY;
         };
         QTRY_VERIFY_WITH_TIMEOUT(readerRefused(), 5000);
-        names = ParallelNameReader::read(connection, path, &keys, 200, 4);
+        names = ParallelNameReader::read(connection, parallel, &keys, 200, 4);
         Statement{"ROLLBACK", {}}.run(connection);
         other.join();
         QCOMPARE(db.rows("SELECT id FROM winfun WHERE name='theirs'").size(), 1);
     } else {
-        names = ParallelNameReader::read(connection, path, &keys, 200, 4);
+        names = ParallelNameReader::read(connection, parallel, &keys, 200, 4);
     }
     QVERIFY(!names);
     QCOMPARE(reference.names.size(), 200);

@@ -724,6 +724,14 @@ void TestSearchIndex::manyCandidatesChecked()
             QCOMPARE(searched(store, keyword, filter), expected.at(i++));
     }
     db.exec("ROLLBACK");
+    // The connections kept from those searches see what another program
+    // commits next.
+    db.exec("UPDATE winfun SET \"explain\"='get then text' WHERE id % 9 = 1");
+    db.exec("DELETE FROM winfun WHERE id % 13 = 0");
+    for (const QString &keyword : keywords) {
+        for (const Filters &filter : filters)
+            QCOMPARE(searched(store, keyword, filter), plain(db, keyword, filter));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
