@@ -7,6 +7,9 @@
 
 #include <QSet>
 
+#include <charconv>
+#include <iterator>
+
 namespace {
 
 // The keyword's runs of characters (code points, as LIKE and the tokenizers
@@ -182,12 +185,18 @@ Statement KeywordSearch::statement(const QString &column, const QList<qint64> *a
     Statement result;
     QStringList conditions;
     if (among) {
-        // The keys as one JSON array, bound as any value is.
-        QByteArray list = "[";
+        // The keys as one JSON array, bound as any value is; written without
+        // an allocation per key, as checks in several threads at once share
+        // the allocator.
+        QByteArray list;
+        list.reserve(among->size() * 8 + 2);
+        list += '[';
         for (const qint64 key : *among) {
             if (list.size() > 1)
                 list += ',';
-            list += QByteArray::number(key);
+            char digits[24];
+            const auto written = std::to_chars(std::begin(digits), std::end(digits), key);
+            list.append(digits, written.ptr - digits);
         }
         list += ']';
         conditions.append(QStringLiteral("id IN (SELECT value FROM json_each(:keys))"));
