@@ -1,22 +1,15 @@
 #include "application.h"
 
 #include "helpviewer.h"
+#include "parallelread.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
-#ifdef __GLIBC__
-    // One allocator arena for every thread: the threads that read the list
-    // of names at start-up allocate little, and what an arena of their own
-    // held would stay with the process for good.
-    mallopt(M_ARENA_MAX, 1);
-#endif
+    ParallelRead::configureProcess();
     setApplicationName(QStringLiteral("lumidex"));
     setApplicationVersion(QStringLiteral(LUMIDEX_VERSION));
     loadTranslations();

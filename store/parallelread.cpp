@@ -6,6 +6,9 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +66,21 @@ bool isIdle(sqlite3 *connection)
 int ParallelRead::threads()
 {
     return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+}
+
+void ParallelRead::configureProcess()
+{
+    // SQLite's count of the memory it holds takes one lock, shared by every
+    // connection, at each allocation: eight threads checking rows waited on
+    // it thousands of times a search.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+#ifdef __GLIBC__
+    // glibc raises the point from which a heap gives back what is freed at
+    // its top as large blocks are freed; after the reading threads freed
+    // their ranges, their heaps kept about 8 MB at a million names. A fixed
+    // point keeps at most about a megabyte of each.
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
 }
 
 ParallelRead::ParallelRead(const QString &path, std::function<bool()> namesFile)

@@ -30,6 +30,9 @@ public:
     using Task = std::function<void(std::size_t task, sqlite3 *connection)>;
     // How many threads a read is worth splitting into on this machine.
     static int threads();
+    // Readies the process for reads in several threads at once; called
+    // before SQLite is first used.
+    static void configureProcess();
 
     // namesFile tells whether the path names the caller's file; asked
     // before and after the connections open.
