@@ -992,14 +992,23 @@ EntryTimes Bench::entries(const Run &run)
     return times;
 }
 
-// (5) Resident memory of the window with its lists, per name.
+// (5) Resident memory of the window with its lists, per name: the median of
+// a few processes, as one start-up differs from the next by some hundred
+// kilobytes (at 30,000 names, 7 bytes a name).
 std::pair<qint64, int> residentOf(const QString &program, const QString &dir)
 {
-    QProcess process;
-    process.start(program, {QStringLiteral("--resident"), dir});
-    process.waitForFinished(300000);
-    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-    return {fields.value(0).toLongLong(), fields.value(1).toInt()};
+    std::vector<qint64> resident;
+    int names = 0;
+    for (int i = 0; i < 5; ++i) {
+        QProcess process;
+        process.start(program, {QStringLiteral("--resident"), dir});
+        process.waitForFinished(300000);
+        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+        resident.push_back(fields.value(0).toLongLong());
+        names = fields.value(1).toInt();
+    }
+    std::nth_element(resident.begin(), resident.begin() + 2, resident.end());
+    return {resident[2], names};
 }
 
 void Bench::memory(const Run &run)
