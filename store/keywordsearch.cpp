@@ -186,8 +186,7 @@ Statement KeywordSearch::statement(const QString &column, const QList<qint64> *a
     QStringList conditions;
     if (among) {
         // The keys as one JSON array, bound as any value is; written without
-        // an allocation per key, as checks in several threads at once share
-        // the allocator.
+        // an allocation per key (a search may check 50,000 rows).
         QByteArray list;
         list.reserve(among->size() * 8 + 2);
         list += '[';

@@ -12,9 +12,9 @@ class QSqlDatabase;
 
 // Reads every name of winfun with its key, in NOCASE order, as one
 // NameReader over "SELECT rowid, name FROM winfun ORDER BY name COLLATE
-// NOCASE" would, but in ranges of names, each on a connection of its own in
-// a thread of its own (see ParallelRead): on a large table SQLite's stepping,
-// not the disk, is what a start-up waits for.
+// NOCASE" would, but in ranges of names, each on one of the other
+// connections, in threads (see ParallelRead): on a large table SQLite's
+// stepping, not the disk, is what a start-up waits for.
 class ParallelNameReader
 {
 public:
