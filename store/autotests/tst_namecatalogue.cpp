@@ -50,6 +50,8 @@ private slots:
     void inRangesAsAlone_data();
     void inRangesAsAlone();
     void keptConnections();
+    void openedOnlyWhilePathNamesFile_data();
+    void openedOnlyWhilePathNamesFile();
     void noOtherConnections_data();
     void noOtherConnections();
 
@@ -141,6 +143,33 @@ void TestNameCatalogue::keptConnections()
     for (qsizetype i = 0; i < names->size(); ++i)
         QCOMPARE(names->utf8(i), reference.names.utf8(i));
     QCOMPARE(keys, reference.keys);
+}
+
+void TestNameCatalogue::openedOnlyWhilePathNamesFile_data()
+{
+    // Whether the path names the caller's file before and after the
+    // connections open.
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("throughout") << true << true;
+    QTest::newRow("not before") << false << true;
+    QTest::newRow("not after") << true << false;
+}
+
+void TestNameCatalogue::openedOnlyWhilePathNamesFile()
+{
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    TestDatabase db(entries().mid(0, 200));
+    ConnectionHandle handle(QStringLiteral("catalogue"));
+    SqliteEngine(db.path()).open(handle);
+    int asked = 0;
+    ParallelRead parallel(db.path(), [&] { return asked++ == 0 ? before : after; });
+    QList<qint64> keys;
+    const bool read =
+        ParallelNameReader::read(handle.database(), parallel, &keys, 200, 4).has_value();
+    QCOMPARE(read, before && after);
+    QCOMPARE(parallel.isOpen(), before && after);
 }
 
 void TestNameCatalogue::noOtherConnections_data()
