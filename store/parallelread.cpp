@@ -75,10 +75,14 @@ void ParallelRead::configureProcess()
     // it thousands of times a search.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 #ifdef __GLIBC__
-    // glibc raises the point from which a heap gives back what is freed at
-    // its top as large blocks are freed; after the reading threads freed
-    // their ranges, their heaps kept about 8 MB at a million names. A fixed
-    // point keeps at most about a megabyte of each.
+    // glibc raises its thresholds as large blocks are freed, up to 32 MiB
+    // for a block mapped on its own and 64 MiB kept free at a heap's top;
+    // after the reading threads freed their ranges, their heaps kept about
+    // 8 MB at a million names. Fixed, blocks of 4 MiB and more are mapped
+    // on their own and given back when freed, and a heap gives back what is
+    // free at its top beyond 1 MiB; smaller blocks, such as a search's
+    // result, are still taken from the heaps without new pages.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 #endif
 }
