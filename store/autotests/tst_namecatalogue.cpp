@@ -40,6 +40,22 @@ Read alone(QSqlDatabase &db)
     return read;
 }
 
+// Where names and keys read in ranges differ from those read alone: the
+// first that does; empty when none does.
+QString differenceFrom(const Read &alone, const std::optional<NameList> &names,
+                       const QList<qint64> &keys)
+{
+    if (!names)
+        return QStringLiteral("not read in ranges");
+    if (names->size() != alone.names.size())
+        return QStringLiteral("%1 names, %2 alone").arg(names->size()).arg(alone.names.size());
+    for (qsizetype i = 0; i < names->size(); ++i) {
+        if (names->utf8(i) != alone.names.utf8(i))
+            return QStringLiteral("name %1 differs").arg(i);
+    }
+    return keys == alone.keys ? QString() : QStringLiteral("keys differ");
+}
+
 } // namespace
 
 class TestNameCatalogue : public QObject
@@ -104,11 +120,7 @@ void TestNameCatalogue::inRangesAsAlone()
     QList<qint64> keys;
     const std::optional<NameList> names =
         ParallelNameReader::read(connection, parallel, &keys, expected, threads);
-    QVERIFY(names);
-    QCOMPARE(names->size(), reference.names.size());
-    for (qsizetype i = 0; i < names->size(); ++i)
-        QCOMPARE(names->utf8(i), reference.names.utf8(i));
-    QCOMPARE(keys, reference.keys);
+    QCOMPARE(differenceFrom(reference, names, keys), QString());
 }
 
 void TestNameCatalogue::keptConnections()
@@ -138,11 +150,7 @@ void TestNameCatalogue::keptConnections()
     const Read reference = alone(connection);
     const std::optional<NameList> names =
         ParallelNameReader::read(connection, parallel, &keys, 3000, 4);
-    QVERIFY(names);
-    QCOMPARE(names->size(), reference.names.size());
-    for (qsizetype i = 0; i < names->size(); ++i)
-        QCOMPARE(names->utf8(i), reference.names.utf8(i));
-    QCOMPARE(keys, reference.keys);
+    QCOMPARE(differenceFrom(reference, names, keys), QString());
 }
 
 void TestNameCatalogue::openedOnlyWhilePathNamesFile_data()
