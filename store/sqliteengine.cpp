@@ -161,6 +161,15 @@ QList<qint64> sortedKeys(NameReader reader, const Statement &statement)
     return keys;
 }
 
+// The keys of the parts of a read, one after the other.
+QList<qint64> joined(const std::vector<QList<qint64>> &parts)
+{
+    QList<qint64> keys;
+    for (const QList<qint64> &part : parts)
+        keys.append(part);
+    return keys;
+}
+
 // The keys in both sorted lists, and those of the first not in the second.
 QList<qint64> common(const QList<qint64> &a, const QList<qint64> &b)
 {
@@ -379,9 +388,8 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
 QList<qint64> SqliteEngine::checkedAmong(QSqlDatabase &db, const KeywordSearch &search,
                                          const QList<qint64> &keys)
 {
-    QList<qint64> found;
     if (keys.isEmpty())
-        return found;
+        return {};
     // Many rows to check are checked in parts on the other connections (see
     // ParallelRead); else, or when the parts cannot be read so, here.
     const std::size_t parts = partsOfRead();
@@ -394,9 +402,7 @@ QList<qint64> SqliteEngine::checkedAmong(QSqlDatabase &db, const KeywordSearch &
         m_parallel.run(db, parts, [&](std::size_t i, sqlite3 *connection) {
             checked[i] = sortedKeys(NameReader(connection), search.among(part(i)));
         })) {
-        for (const QList<qint64> &keysOfPart : checked)
-            found.append(keysOfPart);
-        return found;
+        return joined(checked);
     }
     return sortedKeys(NameReader(db), search.among(keys));
 }
@@ -439,12 +445,8 @@ QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSea
                     narrowed(sortedKeys(reader, KeywordSearch::indexKeys(search.index, range(i))));
                 if (!candidates.isEmpty())
                     checked[i] = sortedKeys(reader, search.check.among(candidates));
-            })) {
-            QList<qint64> keys;
-            for (const QList<qint64> &keysOfPart : checked)
-                keys.append(keysOfPart);
-            return keys;
-        }
+            }))
+            return joined(checked);
     }
     return checkedAmong(
         db, search.check,

@@ -704,11 +704,23 @@ void TestSearchIndex::manyCandidatesChecked()
     store.OpenStore();
     const QStringList keywords = {"get%text", "t%g", "G_T%T", "then%", "e%t%x"};
     const QList<Filters> filters = {Filters{}, Filters{QString("user32"), {}}};
-    QList<QStringList> expected;
-    for (const QString &keyword : keywords) {
-        for (const Filters &filter : filters)
-            expected.append(plain(db, keyword, filter));
-    }
+    // Every keyword with and without the filter, by the plain statement and
+    // by the store's search.
+    const auto each = [&](const auto &find) {
+        QList<QStringList> found;
+        for (const QString &keyword : keywords) {
+            for (const Filters &filter : filters)
+                found.append(find(keyword, filter));
+        }
+        return found;
+    };
+    const auto plainly = [&](const QString &keyword, const Filters &filter) {
+        return plain(db, keyword, filter);
+    };
+    const auto bySearch = [&](const QString &keyword, const Filters &filter) {
+        return searched(store, keyword, filter);
+    };
+    const QList<QStringList> expected = each(plainly);
     // The candidates of get%text are the rows with "tex": enough to be
     // checked in parts, too few to be scanned.
     const qsizetype candidates = plain(db, "tex", {}).size();
@@ -718,20 +730,13 @@ void TestSearchIndex::manyCandidatesChecked()
     // A few rows, so that the writer keeps its changes in its cache and
     // readers may go on.
     db.exec("UPDATE winfun SET \"explain\"='not yet' WHERE id IN (1, 4, 7, 10)");
-    qsizetype i = 0;
-    for (const QString &keyword : keywords) {
-        for (const Filters &filter : filters)
-            QCOMPARE(searched(store, keyword, filter), expected.at(i++));
-    }
+    QCOMPARE(each(bySearch), expected);
     db.exec("ROLLBACK");
     // The connections kept from those searches see what another program
     // commits next.
     db.exec("UPDATE winfun SET \"explain\"='get then text' WHERE id % 9 = 1");
     db.exec("DELETE FROM winfun WHERE id % 13 = 0");
-    for (const QString &keyword : keywords) {
-        for (const Filters &filter : filters)
-            QCOMPARE(searched(store, keyword, filter), plain(db, keyword, filter));
-    }
+    QCOMPARE(each(bySearch), each(plainly));
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
