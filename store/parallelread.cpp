@@ -54,11 +54,17 @@ bool keepsRollbackJournal(sqlite3 *db)
 }
 
 // A kept connection must hold no lock between reads, or other programs
-// could not write: every statement of a task is done with.
+// could not write: no statement of a task is left running and no
+// transaction open. Statements prepared and reset may stay: the full-text
+// index keeps its own for the connection's life, and they hold nothing.
 bool isIdle(sqlite3 *connection)
 {
-    return sqlite3_next_stmt(connection, nullptr) == nullptr &&
-           sqlite3_txn_state(connection, nullptr) == SQLITE_TXN_NONE;
+    for (sqlite3_stmt *stmt = sqlite3_next_stmt(connection, nullptr); stmt;
+         stmt = sqlite3_next_stmt(connection, stmt)) {
+        if (sqlite3_stmt_busy(stmt))
+            return false;
+    }
+    return sqlite3_txn_state(connection, nullptr) == SQLITE_TXN_NONE;
 }
 
 } // namespace

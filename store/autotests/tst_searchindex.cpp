@@ -7,16 +7,20 @@
 #include "connectionhandle.h"
 #include "functionstore.h"
 #include "keywordsearch.h"
+#include "namereader.h"
+#include "parallelread.h"
 #include "searchindex.h"
 #include "sqliteengine.h"
 #include "testdatabase.h"
 #include "text.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -177,6 +181,8 @@ private slots:
     void indexIsConsulted();
     void manyCandidatesChecked_data();
     void manyCandidatesChecked();
+    void keptAfterRead_data();
+    void keptAfterRead();
 
 private:
     // The search as the plain statement finds it, on the test's own
@@ -737,6 +743,59 @@ void TestSearchIndex::manyCandidatesChecked()
     db.exec("UPDATE winfun SET \"explain\"='get then text' WHERE id % 9 = 1");
     db.exec("DELETE FROM winfun WHERE id % 13 = 0");
     QCOMPARE(each(bySearch), each(plainly));
+}
+
+// The connections of a read are kept for the next unless a task left a
+// statement running; kept, they hold no lock: another program writes
+// without waiting.
+void TestSearchIndex::keptAfterRead_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the table") << "table" << true;
+    QTest::newRow("the n-gram index") << "index" << true;
+    QTest::newRow("a statement left running") << "running" << false;
+}
+
+void TestSearchIndex::keptAfterRead()
+{
+    QFETCH(QString, read);
+    QFETCH(bool, kept);
+    TestDatabase db(alphaAndOthers());
+    FunctionStore(db.directory(), QString()).OpenStore();
+    ConnectionHandle handle(QStringLiteral("kept"));
+    SqliteEngine(db.path()).open(handle);
+    const auto query = KeywordSearch({"common", {}, {}}).indexQuery(SearchIndex::Kind::Ngram);
+    QVERIFY(query);
+    ParallelRead parallel(db.path());
+    std::vector<sqlite3_stmt *> running(2, nullptr);
+    std::vector<qsizetype> found(2, 0);
+    QVERIFY(parallel.run(handle.database(), 2, [&](std::size_t i, sqlite3 *connection) {
+        const Statement rows{QStringLiteral("SELECT rowid FROM winfun"), {}};
+        if (read == "running") {
+            sqlite3_prepare_v2(connection, "SELECT rowid FROM winfun", -1, &running[i], nullptr);
+            sqlite3_step(running[i]);
+        } else {
+            found[i] = NameReader(connection)
+                           .readKeys(read == "index" ? KeywordSearch::indexKeys(*query) : rows)
+                           .size();
+        }
+    }));
+    QCOMPARE(parallel.isOpen(), kept);
+    for (sqlite3_stmt *statement : running)
+        sqlite3_finalize(statement);
+    if (read != "running")
+        QCOMPARE(found, std::vector<qsizetype>(2, 32));
+
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &other,
+                             SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    const int written =
+        sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM winfun WHERE name='Zed'; COMMIT", nullptr,
+                     nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(written, SQLITE_OK);
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
