@@ -125,11 +125,11 @@ NameList NameCatalogue::namesOfRows(QSqlDatabase &db, const std::vector<quint64>
     qsizetype count = 0;
     for (const quint64 word : found)
         count += __builtin_popcountll(word);
-    QList<quint32> rows;
-    rows.reserve(count);
+    QList<quint32> rows(count);
+    quint32 *row = rows.data();
     for (std::size_t word = 0; word < found.size(); ++word) {
         for (quint64 bits = found[word]; bits; bits &= bits - 1)
-            rows.append(quint32(word * 64 + std::size_t(__builtin_ctzll(bits))));
+            *row++ = quint32(word * 64 + std::size_t(__builtin_ctzll(bits)));
     }
     NameList result = m_names.select(rows);
     result.setSorted(true);
