@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -144,6 +145,21 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery(SearchIndex::W
     // where "_" stands for any character, of which it finds only "_".
     return IndexQuery{SearchIndex::wordTable(words), word + QLatin1Char('*'),
                       !keyword.contains(QLatin1Char('_'))};
+}
+
+std::optional<KeywordSearch::PieceParts> KeywordSearch::pieceParts() const
+{
+    const auto query = wordQuery(SearchIndex::Words::Pieces);
+    if (!query)
+        return std::nullopt;
+    const QString piece = m_filter.keyword.toLower();
+    PieceParts parts{IndexQuery{query->table, quoted(piece), query->exact}, {}};
+    if (piece.size() < LUMIDEX_PIECE_MAX_BYTES) {
+        for (const char c : std::string_view(LUMIDEX_PIECE_BYTES))
+            parts.longer.append(IndexQuery{
+                query->table, quoted(piece + QLatin1Char(c)) + QLatin1Char('*'), query->exact});
+    }
+    return parts;
 }
 
 Statement KeywordSearch::indexKeys(const IndexQuery &query, const KeyRange &range)

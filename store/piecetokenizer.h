@@ -13,6 +13,9 @@ extern "C" {
 #define LUMIDEX_PIECE_MIN_BYTES 4
 #define LUMIDEX_PIECE_MAX_BYTES 32
 
+// Every byte a piece may hold, its letters folded to small ones.
+#define LUMIDEX_PIECE_BYTES "0123456789_abcdefghijklmnopqrstuvwxyz"
+
 // Registers the tokenizer with the connection's FTS5; an SQLite error code.
 int lumidex_register_piece_tokenizer(sqlite3 *db);
 

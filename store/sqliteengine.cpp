@@ -170,6 +170,64 @@ QList<qint64> joined(const std::vector<QList<qint64>> &parts)
     return keys;
 }
 
+// The keys of the parts of a read that may find the same rows, in order and
+// each once: marked in a bitmap of the keys up to the largest, unless some
+// lie outside it or they are too sparse for one.
+QList<qint64> unionOf(const std::vector<QList<qint64>> &parts, qint64 largest)
+{
+    qsizetype count = 0;
+    bool inBitmap = largest >= 0;
+    for (const QList<qint64> &part : parts) {
+        count += part.size();
+        inBitmap = inBitmap && std::all_of(part.cbegin(), part.cend(),
+                                           [&](qint64 key) { return key >= 0 && key <= largest; });
+    }
+    if (!inBitmap || largest / 64 > count) {
+        QList<qint64> keys = joined(parts);
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    }
+    std::vector<quint64> bits(std::size_t(largest / 64 + 1));
+    for (const QList<qint64> &part : parts) {
+        for (const qint64 key : part)
+            bits[std::size_t(key / 64)] |= quint64(1) << (key % 64);
+    }
+    QList<qint64> keys;
+    keys.reserve(count);
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        for (quint64 set = bits[word]; set; set &= set - 1)
+            keys.append(qint64(word * 64 + std::size_t(__builtin_ctzll(set))));
+    }
+    return keys;
+}
+
+qint64 largestKey(QSqlDatabase &db)
+{
+    return firstNumber(Statement{QStringLiteral("SELECT max(rowid) FROM winfun"), {}}.run(db));
+}
+
+// About how many rows the index finds for the query, judged on the first
+// few thousand keys.
+qint64 estimatedRows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qint64 largest)
+{
+    constexpr qint64 SampleKeys = 4096;
+    return largest / SampleKeys *
+           firstNumber(KeywordSearch::indexSample(query, SampleKeys).run(db));
+}
+
+// Range i of parts of the keys up to the largest: the first from the
+// smallest key, the last up to the largest and beyond.
+KeywordSearch::KeyRange keyRange(std::size_t i, std::size_t parts, qint64 largest)
+{
+    const auto bound = [&](std::size_t at) -> std::optional<qint64> {
+        if (at == 0 || at == parts)
+            return std::nullopt;
+        return largest / qint64(parts) * qint64(at);
+    };
+    return {bound(i), bound(i + 1)};
+}
+
 // The keys in both sorted lists, and those of the first not in the second.
 QList<qint64> common(const QList<qint64> &a, const QList<qint64> &b)
 {
@@ -372,6 +430,9 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     } else if (statements.checked) {
         keys = checkedCandidates(db, *statements.checked, statements.found);
         next = statements.found.size();
+    } else if (statements.pieces) {
+        keys = pieceKeys(db, *statements.pieces, statements.found.first());
+        next = 1;
     } else {
         keys = statements.found.size() == 1 && except.isEmpty()
                    ? reader.readKeys(statements.found.first())
@@ -419,30 +480,16 @@ QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSea
     const auto narrowed = [&](const QList<qint64> &candidates) {
         return filter ? common(candidates, *filter) : candidates;
     };
-    // Where the index finds many, judged on the first few thousand keys,
-    // its lists are read in ranges of keys too, each range's candidates
-    // checked on the connection that read them.
-    constexpr qint64 SampleKeys = 4096;
-    const qint64 largest =
-        firstNumber(Statement{QStringLiteral("SELECT max(rowid) FROM winfun"), {}}.run(db));
-    if (largest / SampleKeys *
-            firstNumber(KeywordSearch::indexSample(search.index, SampleKeys).run(db)) >=
-        InParts) {
+    // Where the index finds many, its lists are read in ranges of keys too,
+    // each range's candidates checked on the connection that read them.
+    const qint64 largest = largestKey(db);
+    if (estimatedRows(db, search.index, largest) >= InParts) {
         const std::size_t parts = partsOfRead();
         std::vector<QList<qint64>> checked(parts);
-        // The first range from the smallest key, the last up to the largest.
-        const auto range = [&](std::size_t i) {
-            const auto bound = [&](std::size_t at) -> std::optional<qint64> {
-                if (at == 0 || at == parts)
-                    return std::nullopt;
-                return largest / qint64(parts) * qint64(at);
-            };
-            return KeywordSearch::KeyRange{bound(i), bound(i + 1)};
-        };
         if (m_parallel.run(db, parts, [&](std::size_t i, sqlite3 *connection) {
                 NameReader reader(connection);
-                const QList<qint64> candidates =
-                    narrowed(sortedKeys(reader, KeywordSearch::indexKeys(search.index, range(i))));
+                const QList<qint64> candidates = narrowed(sortedKeys(
+                    reader, KeywordSearch::indexKeys(search.index, keyRange(i, parts, largest))));
                 if (!candidates.isEmpty())
                     checked[i] = sortedKeys(reader, search.check.among(candidates));
             }))
@@ -451,6 +498,33 @@ QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSea
     return checkedAmong(
         db, search.check,
         narrowed(sortedKeys(NameReader(db), KeywordSearch::indexKeys(search.index))));
+}
+
+QList<qint64> SqliteEngine::pieceKeys(QSqlDatabase &db, const KeywordSearch::PieceParts &parts,
+                                      const Statement &whole)
+{
+    // Where the keyword's own piece finds many rows, the parts are read on
+    // the other connections, the own piece's long list in ranges of keys.
+    // Each range reads part of the list again, so a range is worth it only
+    // for many rows.
+    constexpr qint64 RowsPerRange = 65536;
+    const qint64 largest = largestKey(db);
+    const qint64 rows = estimatedRows(db, parts.own, largest);
+    if (rows >= RowsPerRange) {
+        const std::size_t ranges =
+            std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
+        std::vector<QList<qint64>> found(ranges + std::size_t(parts.longer.size()));
+        if (m_parallel.run(db, found.size(), [&](std::size_t i, sqlite3 *connection) {
+                found[i] =
+                    NameReader(connection)
+                        .readKeys(
+                            i < ranges
+                                ? KeywordSearch::indexKeys(parts.own, keyRange(i, ranges, largest))
+                                : KeywordSearch::indexKeys(parts.longer.at(qsizetype(i - ranges))));
+            }))
+            return unionOf(found, largest);
+    }
+    return sortedKeys(NameReader(db), whole);
 }
 
 std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase &db,
@@ -559,8 +633,14 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     if (const auto absent = fewerAbsent(db, keywordAlone))
         return allBut(*absent, filterRows);
     const auto words = wordQuery(db, filter.keyword);
-    if (words && words->exact)
-        return {.found = QList<Statement>{KeywordSearch::indexKeys(*words)} + filterRows};
+    if (words && words->exact) {
+        KeyStatements statements{.found = QList<Statement>{KeywordSearch::indexKeys(*words)} +
+                                          filterRows};
+        // A prefix, as wordQuery left it, may be read in parts.
+        if (words->match.endsWith(QLatin1Char('*')))
+            statements.pieces = KeywordSearch(keywordAlone).pieceParts();
+        return statements;
+    }
     if (auto search = wordSearch(db, filter.keyword, words))
         return {.found = filterRows, .words = std::move(search)};
     return keywordStatements(db, filter.keyword, filterRows);

@@ -51,7 +51,8 @@ public:
     // finds; every key but those when found is empty. With words, the keys
     // it finds stand first in found's place; with checked, the candidates
     // found finds too, checked; with exceptChecked, the keys except finds
-    // that exceptChecked.among() finds are not excepted.
+    // that exceptChecked.among() finds are not excepted; with pieces, the
+    // first of found may be read in those parts.
     struct KeyStatements
     {
         QList<Statement> found = {};
@@ -59,6 +60,7 @@ public:
         std::optional<WordSearch> words = std::nullopt;
         std::optional<CheckedSearch> checked = std::nullopt;
         std::optional<KeywordSearch> exceptChecked = std::nullopt;
+        std::optional<KeywordSearch::PieceParts> pieces = std::nullopt;
     };
     KeyStatements keyStatements(QSqlDatabase &db, const SearchFilter &filter);
     Statement allNames() const override;
@@ -105,6 +107,11 @@ private:
     // more connections where they can be.
     QList<qint64> checkedCandidates(QSqlDatabase &db, const CheckedSearch &search,
                                     const QList<Statement> &found);
+    // The keys whole finds, in order, where it asks the pieces index for
+    // the parts: on more connections, part by part, where it finds many
+    // and they can be used.
+    QList<qint64> pieceKeys(QSqlDatabase &db, const KeywordSearch::PieceParts &parts,
+                            const Statement &whole);
     // Reads the list of all names, on more connections where it can.
     void readCatalogue(QSqlDatabase &db);
     // The word index the file holds, asked of it once per opening.

@@ -181,6 +181,8 @@ private slots:
     void indexIsConsulted();
     void manyCandidatesChecked_data();
     void manyCandidatesChecked();
+    void manyPiecesRead_data();
+    void manyPiecesRead();
     void keptAfterRead_data();
     void keptAfterRead();
 
@@ -743,6 +745,53 @@ void TestSearchIndex::manyCandidatesChecked()
     db.exec("UPDATE winfun SET \"explain\"='get then text' WHERE id % 9 = 1");
     db.exec("DELETE FROM winfun WHERE id % 13 = 0");
     QCOMPARE(each(bySearch), each(plainly));
+}
+
+// A word that ends many words and begins many others: the pieces that begin
+// with it are read in parts on connections of their own, the word's own
+// piece in ranges of keys, where those could be used; the result is the
+// plain statement's either way. The keys the index sample sees are the
+// first 4,096; the rows beyond them are few, their keys far apart, so that
+// the sample judges the word's rows many.
+void TestSearchIndex::manyPiecesRead_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QList<qint64>>("farKeys");
+    QTest::newRow("one range") << "delete" << QList<qint64>{100000};
+    QTest::newRow("ranges") << "delete" << QList<qint64>{0, 90000, 150000, 210000, 270000};
+    QTest::newRow("keys outside a bitmap") << "delete" << QList<qint64>{-3, 70000, qint64(1) << 40};
+    QTest::newRow("write-ahead log") << "wal" << QList<qint64>{100000};
+}
+
+void TestSearchIndex::manyPiecesRead()
+{
+    QFETCH(QString, journal);
+    QFETCH(QList<qint64>, farKeys);
+    const QStringList texts = {"CloseHandle", "HandleEx",   "handle_x", "GetHandle2",
+                               "handlez",     "x_HANDLE y", "handl e",  "HandleHandle9"};
+    QList<QVariantHash> entries;
+    for (int i = 0; i < 4096; ++i)
+        entries.append(TestDatabase::entry(
+            QStringLiteral("Piece%1").arg(i),
+            {{"explain", i % 5 == 4 ? texts.at(i / 5 % texts.size()) : QStringLiteral("xhandle")},
+             {"libsclass", Libraries.at(i % Libraries.size())},
+             {"others", i % 7 == 0 ? QVariant(texts.at(i % texts.size())) : QVariant()}}));
+    TestDatabase db(entries);
+    for (int i = 0; i < farKeys.size(); ++i)
+        db.exec("INSERT INTO winfun (id, name, \"explain\") VALUES (:id, :name, :explain)",
+                {{":id", farKeys.at(i)},
+                 {":name", QStringLiteral("Far%1").arg(i)},
+                 {":explain", i % 2 == 0 ? QStringLiteral("CloseHandle")
+                                         : QStringLiteral("CloseHandle ") + texts.at(i)}});
+    db.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
+    FunctionStore store(db.directory(), QString());
+    store.OpenStore();
+    const QStringList keywords = {"handle", "HANDLE", "andle", "handlee", "handle2", "handle_"};
+    const QList<Filters> filters = {Filters{}, Filters{QString("user32"), {}}};
+    for (const QString &keyword : keywords) {
+        for (const Filters &filter : filters)
+            QCOMPARE(searched(store, keyword, filter), plain(db, keyword, filter));
+    }
 }
 
 // The connections of a read are kept for the next unless a task left a
