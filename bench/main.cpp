@@ -718,6 +718,8 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
 
     std::vector<double> mixTimes;
     double worstSpeedUp = 1e9;
+    QString worstKeyword;
+    QStringList missed;
     int different = 0;
     const auto measure = [&](const SearchCase &c, bool print) {
         const std::optional<QString> lib = c.filtered ? std::optional(library) : std::nullopt;
@@ -777,7 +779,14 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
         const double speedUp = program > 0 ? scan / program : 0;
         const bool most = 2 * found.size() >= m_ends.size();
         const bool goal = speedUp >= 20 || (most && program <= 2 * list);
-        worstSpeedUp = std::min(worstSpeedUp, speedUp);
+        const QString named = QLatin1Char('"') + c.keyword + QLatin1Char('"') +
+                              (c.filtered ? QStringLiteral(" + filters") : QString());
+        if (speedUp < worstSpeedUp) {
+            worstSpeedUp = speedUp;
+            worstKeyword = named;
+        }
+        if (!goal)
+            missed.append(QStringLiteral("%1 %2x").arg(named).arg(speedUp, 0, 'f', 1));
         mixTimes.push_back(program);
         if (print)
             printTimes(QStringLiteral("search \"%1\" (%2 chars)%3")
@@ -801,16 +810,23 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
         measure(c, true);
     mixTimes.clear();
     worstSpeedUp = 1e9;
+    missed.clear();
     different = 0;
     for (const SearchCase &c : mix)
         measure(c, false);
     const double p99 = quantile(mixTimes, 0.99);
     printTimes(QStringLiteral("search, mix of %1 keywords, p99").arg(mix.size()), p99, -1,
                QStringLiteral("< 100 ms at 1M: ") + met(p99 < 0.1),
-               QStringLiteral("median %1; slowest against the scan %2x; %3 results different")
+               QStringLiteral("median %1; slowest against the scan %2x (%3); %4 results "
+                              "different; %5 of %6 under 20x the scan (and not the listing's "
+                              "2x)%7")
                    .arg(formatTime(median(mixTimes)))
                    .arg(worstSpeedUp, 0, 'f', 1)
-                   .arg(different));
+                   .arg(worstKeyword)
+                   .arg(different)
+                   .arg(missed.size())
+                   .arg(mix.size())
+                   .arg(missed.isEmpty() ? QString() : QStringLiteral(": ") + missed.join(", ")));
 }
 
 // A copy of the database in the shape an earlier version made it: without
