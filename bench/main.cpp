@@ -659,8 +659,8 @@ std::size_t narrowedQuery(sqlite3 *db, const SqliteEngine::KeyStatements &statem
     Keys keys;
     qsizetype next = 0;
     if (statements.words) {
-        const Keys words = sorted(statements.words->words);
-        const Keys candidates = sorted(statements.words->candidates);
+        const Keys words = sorted(KeywordSearch::indexKeys(statements.words->words));
+        const Keys candidates = sorted(KeywordSearch::indexKeys(statements.words->candidates));
         const Keys held = both(candidates, words);
         const Keys rest = checked(statements.words->check, without(candidates, words));
         std::set_union(held.begin(), held.end(), rest.begin(), rest.end(),

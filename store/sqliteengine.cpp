@@ -146,6 +146,11 @@ private:
 // parts, more parts than connections, so that none waits long for the last.
 constexpr qsizetype InParts = 8192;
 
+// From this many rows on, a list of the index is read in ranges of keys on
+// the other connections, a range for each this many: each range reads part
+// of the list again, worth it only for a long list.
+constexpr qint64 RowsPerRange = 65536;
+
 std::size_t partsOfRead()
 {
     return 4 * std::size_t(ParallelRead::threads());
@@ -418,15 +423,7 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     QList<qint64> keys;
     qsizetype next = 0;
     if (statements.words) {
-        const QList<qint64> words = sorted(statements.words->words);
-        const QList<qint64> candidates = sorted(statements.words->candidates);
-        // The candidates that hold the word are found; the others are
-        // checked.
-        const QList<qint64> held = common(candidates, words);
-        const QList<qint64> rest = without(candidates, words);
-        const QList<qint64> checked = checkedAmong(db, statements.words->check, rest);
-        std::set_union(held.cbegin(), held.cend(), checked.cbegin(), checked.cend(),
-                       std::back_inserter(keys));
+        keys = wordKeys(db, *statements.words);
     } else if (statements.checked) {
         keys = checkedCandidates(db, *statements.checked, statements.found);
         next = statements.found.size();
@@ -500,14 +497,49 @@ QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSea
         narrowed(sortedKeys(NameReader(db), KeywordSearch::indexKeys(search.index))));
 }
 
+QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search)
+{
+    // The candidates that hold the word are found; the others are checked.
+    const auto found = [](const QList<qint64> &words, const QList<qint64> &candidates,
+                          const auto &check) {
+        const QList<qint64> held = common(candidates, words);
+        const QList<qint64> checked = check(without(candidates, words));
+        QList<qint64> keys;
+        std::set_union(held.cbegin(), held.cend(), checked.cbegin(), checked.cend(),
+                       std::back_inserter(keys));
+        return keys;
+    };
+    // Where the word is in many rows, both lists are read in ranges of
+    // keys on the other connections, each range's rest checked there.
+    const qint64 largest = largestKey(db);
+    const qint64 rows = estimatedRows(db, search.words, largest);
+    if (rows >= RowsPerRange) {
+        const std::size_t ranges =
+            std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
+        std::vector<QList<qint64>> keys(ranges);
+        if (m_parallel.run(db, ranges, [&](std::size_t i, sqlite3 *connection) {
+                NameReader reader(connection);
+                const KeywordSearch::KeyRange range = keyRange(i, ranges, largest);
+                keys[i] = found(
+                    sortedKeys(reader, KeywordSearch::indexKeys(search.words, range)),
+                    sortedKeys(reader, KeywordSearch::indexKeys(search.candidates, range)),
+                    [&](const QList<qint64> &rest) {
+                        return rest.isEmpty() ? rest : sortedKeys(reader, search.check.among(rest));
+                    });
+            }))
+            return joined(keys);
+    }
+    NameReader reader(db);
+    return found(sortedKeys(reader, KeywordSearch::indexKeys(search.words)),
+                 sortedKeys(reader, KeywordSearch::indexKeys(search.candidates)),
+                 [&](const QList<qint64> &rest) { return checkedAmong(db, search.check, rest); });
+}
+
 QList<qint64> SqliteEngine::pieceKeys(QSqlDatabase &db, const KeywordSearch::PieceParts &parts,
                                       const Statement &whole)
 {
     // Where the keyword's own piece finds many rows, the parts are read on
     // the other connections, the own piece's long list in ranges of keys.
-    // Each range reads part of the list again, so a range is worth it only
-    // for many rows.
-    constexpr qint64 RowsPerRange = 65536;
     const qint64 largest = largestKey(db);
     const qint64 rows = estimatedRows(db, parts.own, largest);
     if (rows >= RowsPerRange) {
@@ -596,8 +628,7 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     if (terms.size() > 2)
         candidates->match =
             KeywordSearch::matchAll(rarestFirst(db, candidates->table, terms).mid(0, 2));
-    return WordSearch{KeywordSearch::indexKeys(*words), KeywordSearch::indexKeys(*candidates),
-                      search};
+    return WordSearch{*words, *candidates, search};
 }
 
 SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,

@@ -35,8 +35,8 @@ public:
     // the others those that check.among() finds.
     struct WordSearch
     {
-        Statement words;
-        Statement candidates;
+        KeywordSearch::IndexQuery words;
+        KeywordSearch::IndexQuery candidates;
         KeywordSearch check;
     };
     // A keyword the index narrows without answering: of the rows it finds
@@ -107,6 +107,9 @@ private:
     // more connections where they can be.
     QList<qint64> checkedCandidates(QSqlDatabase &db, const CheckedSearch &search,
                                     const QList<Statement> &found);
+    // The keys of the search's rows, in order; in ranges of keys on more
+    // connections where the word is in many rows and they can be used.
+    QList<qint64> wordKeys(QSqlDatabase &db, const WordSearch &search);
     // The keys whole finds, in order, where it asks the pieces index for
     // the parts: on more connections, part by part, where it finds many
     // and they can be used.

@@ -181,8 +181,8 @@ private slots:
     void indexIsConsulted();
     void manyCandidatesChecked_data();
     void manyCandidatesChecked();
-    void manyPiecesRead_data();
-    void manyPiecesRead();
+    void manyRowsInRanges_data();
+    void manyRowsInRanges();
     void keptAfterRead_data();
     void keptAfterRead();
 
@@ -747,13 +747,15 @@ void TestSearchIndex::manyCandidatesChecked()
     QCOMPARE(each(bySearch), each(plainly));
 }
 
-// A word that ends many words and begins many others: the pieces that begin
-// with it are read in parts on connections of their own, the word's own
-// piece in ranges of keys, where those could be used; the result is the
-// plain statement's either way. The keys the index sample sees are the
-// first 4,096; the rows beyond them are few, their keys far apart, so that
-// the sample judges the word's rows many.
-void TestSearchIndex::manyPiecesRead_data()
+// Keywords in many rows, whose index lists are read in ranges of keys on
+// connections of their own where those could be used: a word that ends many
+// words and begins many others (the pieces that begin with it read in parts,
+// the word's own piece in ranges), and a word with a wildcard held as a word
+// by most of the rows the n-grams find (both lists in ranges, the rest of
+// each range checked). The result is the plain statement's either way. The
+// keys the index sample sees are the first 4,096; the rows beyond them are
+// few, their keys far apart, so that the sample judges the rows many.
+void TestSearchIndex::manyRowsInRanges_data()
 {
     QTest::addColumn<QString>("journal");
     QTest::addColumn<QList<qint64>>("farKeys");
@@ -763,17 +765,19 @@ void TestSearchIndex::manyPiecesRead_data()
     QTest::newRow("write-ahead log") << "wal" << QList<qint64>{100000};
 }
 
-void TestSearchIndex::manyPiecesRead()
+void TestSearchIndex::manyRowsInRanges()
 {
     QFETCH(QString, journal);
     QFETCH(QList<qint64>, farKeys);
     const QStringList texts = {"CloseHandle", "HandleEx",   "handle_x", "GetHandle2",
-                               "handlez",     "x_HANDLE y", "handl e",  "HandleHandle9"};
+                               "handlez",     "x_HANDLE y", "handl e",  "HandleHandle9",
+                               "WMXPAINT",    "wm_painter", "PAINT"};
     QList<QVariantHash> entries;
     for (int i = 0; i < 4096; ++i)
         entries.append(TestDatabase::entry(
             QStringLiteral("Piece%1").arg(i),
-            {{"explain", i % 5 == 4 ? texts.at(i / 5 % texts.size()) : QStringLiteral("xhandle")},
+            {{"explain",
+              i % 5 == 4 ? texts.at(i / 5 % texts.size()) : QStringLiteral("xhandle WM_PAINT")},
              {"libsclass", Libraries.at(i % Libraries.size())},
              {"others", i % 7 == 0 ? QVariant(texts.at(i % texts.size())) : QVariant()}}));
     TestDatabase db(entries);
@@ -781,12 +785,13 @@ void TestSearchIndex::manyPiecesRead()
         db.exec("INSERT INTO winfun (id, name, \"explain\") VALUES (:id, :name, :explain)",
                 {{":id", farKeys.at(i)},
                  {":name", QStringLiteral("Far%1").arg(i)},
-                 {":explain", i % 2 == 0 ? QStringLiteral("CloseHandle")
+                 {":explain", i % 2 == 0 ? QStringLiteral("CloseHandle WM_PAINT")
                                          : QStringLiteral("CloseHandle ") + texts.at(i)}});
     db.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
-    const QStringList keywords = {"handle", "HANDLE", "andle", "handlee", "handle2", "handle_"};
+    const QStringList keywords = {"handle",  "HANDLE",   "andle",    "handlee", "handle2",
+                                  "handle_", "wm_paint", "WM_PAINT", "m_pain",  "wm_paint_"};
     const QList<Filters> filters = {Filters{}, Filters{QString("user32"), {}}};
     for (const QString &keyword : keywords) {
         for (const Filters &filter : filters)
