@@ -116,14 +116,19 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::absentQuery(SearchIndex:
     // texts are all null (or empty), which lack every letter and digit.
     if (keyword.count(QLatin1Char('%')) + keyword.count(QLatin1Char('_')) == keyword.size() &&
         keyword.count(QLatin1Char('_')) <= 1) {
-        QStringList all;
-        for (const char c : QByteArrayView(LUMIDEX_ABSENT_ALPHABET))
-            all.append(quoted(QString(QLatin1Char(c))));
-        return IndexQuery{table, matchAll(all), false};
+        return IndexQuery{table, matchAll(absentTerms()), false};
     }
     if (keyword.size() != 1 || keyword.at(0).unicode() >= 128 || !keyword.at(0).isLetterOrNumber())
         return std::nullopt;
     return IndexQuery{table, quoted(keyword.toLower()), true};
+}
+
+QStringList KeywordSearch::absentTerms()
+{
+    QStringList terms;
+    for (const char c : QByteArrayView(LUMIDEX_ABSENT_ALPHABET))
+        terms.append(quoted(QString(QLatin1Char(c))));
+    return terms;
 }
 
 std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery(SearchIndex::Words words) const

@@ -37,6 +37,9 @@ public:
     // that only empty texts lack, the rows that lack every letter and digit,
     // a superset; none otherwise.
     std::optional<IndexQuery> absentQuery(SearchIndex::Kind kind) const;
+    // The terms of the absent-letter index, each quoted: a row lacks every
+    // letter and digit when it has them all.
+    static QStringList absentTerms();
     // The query that asks the word index of that kind for the keyword's
     // rows, for a keyword of four or more letters, digits and underscores:
     // with whole words, the rows that hold it as a word of its own; with

@@ -563,9 +563,16 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase 
                                                                    const SearchFilter &filter)
 {
     const KeywordSearch search(filter);
-    const auto absent = search.absentQuery(searchIndex(db));
+    auto absent = search.absentQuery(searchIndex(db));
     if (!absent)
         return std::nullopt;
+    // The rows that lack every letter and digit are a superset already,
+    // each row checked: on a large file, the two terms that find the fewest
+    // narrow about as well, and FTS5 reads each of the others' long lists
+    // to the end (33 ms at a million rows, against 4 ms for finding the two).
+    if (!absent->exact && largestKey(db) >= RowsPerRange)
+        absent->match = KeywordSearch::matchAll(
+            rarestFirst(db, absent->table, KeywordSearch::absentTerms()).mid(0, 2));
     // Which of the two finds fewer, judged on the first few thousand keys:
     // both give the same result, one of them sooner.
     constexpr qint64 SampleKeys = 4096;

@@ -752,7 +752,9 @@ void TestSearchIndex::manyCandidatesChecked()
 // words and begins many others (the pieces that begin with it read in parts,
 // the word's own piece in ranges), and a word with a wildcard held as a word
 // by most of the rows the n-grams find (both lists in ranges, the rest of
-// each range checked). The result is the plain statement's either way. The
+// each range checked); and wildcards alone, which find every row with some
+// text (the rows without are among those that lack the two rarest letters,
+// each of which is checked). The result is the plain statement's either way. The
 // keys the index sample sees are the first 4,096; the rows beyond them are
 // few, their keys far apart, so that the sample judges the rows many.
 void TestSearchIndex::manyRowsInRanges_data()
@@ -787,11 +789,17 @@ void TestSearchIndex::manyRowsInRanges()
                  {":name", QStringLiteral("Far%1").arg(i)},
                  {":explain", i % 2 == 0 ? QStringLiteral("CloseHandle WM_PAINT")
                                          : QStringLiteral("CloseHandle ") + texts.at(i)}});
+    // Rows without text, which only wildcards alone do not find, and rows
+    // that lack the commonest letters.
+    db.exec("UPDATE winfun SET name='', \"explain\"=NULL, other=NULL, others=NULL"
+            " WHERE id % 89 = 0");
+    db.exec("UPDATE winfun SET \"explain\"='中文 xyz 7', others=NULL WHERE id % 97 = 0");
     db.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
-    const QStringList keywords = {"handle",  "HANDLE",   "andle",    "handlee", "handle2",
-                                  "handle_", "wm_paint", "WM_PAINT", "m_pain",  "wm_paint_"};
+    const QStringList keywords = {"_",        "%",       "%_%",      "handle",  "HANDLE",
+                                  "andle",    "handlee", "handle2",  "handle_", "wm_paint",
+                                  "WM_PAINT", "m_pain",  "wm_paint_"};
     const QList<Filters> filters = {Filters{}, Filters{QString("user32"), {}}};
     for (const QString &keyword : keywords) {
         for (const Filters &filter : filters)
