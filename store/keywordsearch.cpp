@@ -152,16 +152,16 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::wordQuery(SearchIndex::W
                       !keyword.contains(QLatin1Char('_'))};
 }
 
-std::optional<KeywordSearch::PieceParts> KeywordSearch::pieceParts() const
+std::optional<KeywordSearch::IndexParts> KeywordSearch::pieceParts() const
 {
     const auto query = wordQuery(SearchIndex::Words::Pieces);
     if (!query)
         return std::nullopt;
     const QString piece = m_filter.keyword.toLower();
-    PieceParts parts{IndexQuery{query->table, quoted(piece), query->exact}, {}};
+    IndexParts parts{IndexQuery{query->table, quoted(piece), query->exact}};
     if (piece.size() < LUMIDEX_PIECE_MAX_BYTES) {
         for (const char c : std::string_view(LUMIDEX_PIECE_BYTES))
-            parts.longer.append(IndexQuery{
+            parts.others.append(IndexQuery{
                 query->table, quoted(piece + QLatin1Char(c)) + QLatin1Char('*'), query->exact});
     }
     return parts;

@@ -46,18 +46,21 @@ public:
     // pieces, the rows that hold it, exactly when it has no "_" (a wildcard),
     // and a subset otherwise. None for other keywords.
     std::optional<IndexQuery> wordQuery(SearchIndex::Words words) const;
-    // The pieces index's query for the keyword (wordQuery) as parts that
-    // find the same rows together: the keyword's own piece, and for each
-    // byte a piece may hold, the pieces that go on with it. FTS5 merges the
-    // lists of all the pieces a prefix begins at once, and the more there
-    // are the more often it copies each list; a part's pieces are fewer.
-    // None where the pieces index has no query for the keyword.
-    struct PieceParts
+    // Index queries that find the rows of one query together: ranged,
+    // whose list may be long and can be read in ranges of keys, and others,
+    // each read whole.
+    struct IndexParts
     {
-        IndexQuery own;
-        QList<IndexQuery> longer;
+        IndexQuery ranged;
+        QList<IndexQuery> others = {};
     };
-    std::optional<PieceParts> pieceParts() const;
+    // The pieces index's query for the keyword (wordQuery) as parts: the
+    // keyword's own piece, and for each byte a piece may hold, the pieces
+    // that go on with it. FTS5 merges the lists of all the pieces a prefix
+    // begins at once, and the more there are the more often it copies each
+    // list; a part's pieces are fewer. None where the pieces index has no
+    // query for the keyword.
+    std::optional<IndexParts> pieceParts() const;
     // The keys of the rows the index finds for the query; with a range, of
     // those with keys above after (when given) up to last (when given).
     struct KeyRange

@@ -349,7 +349,7 @@ SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<
     const auto query = search.indexQuery(index);
     if (query && query->exact) {
         found.prepend(KeywordSearch::indexKeys(*query));
-        return {.found = std::move(found)};
+        return {.found = std::move(found), .parts = KeywordSearch::IndexParts{*query}};
     }
     if (query && indexNarrows(db, *query, KeywordSearch::terms(index, keyword)))
         return {.found = std::move(found), .checked = CheckedSearch{*query, search}};
@@ -427,8 +427,8 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     } else if (statements.checked) {
         keys = checkedCandidates(db, *statements.checked, statements.found);
         next = statements.found.size();
-    } else if (statements.pieces) {
-        keys = pieceKeys(db, *statements.pieces, statements.found.first());
+    } else if (statements.parts) {
+        keys = partKeys(db, *statements.parts, statements.found.first());
         next = 1;
     } else {
         keys = statements.found.size() == 1 && except.isEmpty()
@@ -512,7 +512,7 @@ QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search)
     // Where the word is in many rows, both lists are read in ranges of
     // keys on the other connections, each range's rest checked there.
     const qint64 largest = largestKey(db);
-    const qint64 rows = estimatedRows(db, search.words, largest);
+    const qint64 rows = largest >= RowsPerRange ? estimatedRows(db, search.words, largest) : 0;
     if (rows >= RowsPerRange) {
         const std::size_t ranges =
             std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
@@ -535,26 +535,26 @@ QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search)
                  [&](const QList<qint64> &rest) { return checkedAmong(db, search.check, rest); });
 }
 
-QList<qint64> SqliteEngine::pieceKeys(QSqlDatabase &db, const KeywordSearch::PieceParts &parts,
-                                      const Statement &whole)
+QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::IndexParts &parts,
+                                     const Statement &whole)
 {
-    // Where the keyword's own piece finds many rows, the parts are read on
-    // the other connections, the own piece's long list in ranges of keys.
+    // Where the ranged part finds many rows, the parts are read on the
+    // other connections, the ranged part's long list in ranges of keys.
     const qint64 largest = largestKey(db);
-    const qint64 rows = estimatedRows(db, parts.own, largest);
+    const qint64 rows = largest >= RowsPerRange ? estimatedRows(db, parts.ranged, largest) : 0;
     if (rows >= RowsPerRange) {
         const std::size_t ranges =
             std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
-        std::vector<QList<qint64>> found(ranges + std::size_t(parts.longer.size()));
+        std::vector<QList<qint64>> found(ranges + std::size_t(parts.others.size()));
         if (m_parallel.run(db, found.size(), [&](std::size_t i, sqlite3 *connection) {
                 found[i] =
                     NameReader(connection)
-                        .readKeys(
-                            i < ranges
-                                ? KeywordSearch::indexKeys(parts.own, keyRange(i, ranges, largest))
-                                : KeywordSearch::indexKeys(parts.longer.at(qsizetype(i - ranges))));
+                        .readKeys(i < ranges ? KeywordSearch::indexKeys(
+                                                   parts.ranged, keyRange(i, ranges, largest))
+                                             : KeywordSearch::indexKeys(
+                                                   parts.others.at(qsizetype(i - ranges))));
             }))
-            return unionOf(found, largest);
+            return parts.others.isEmpty() ? joined(found) : unionOf(found, largest);
     }
     return sortedKeys(NameReader(db), whole);
 }
@@ -676,7 +676,9 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
                                           filterRows};
         // A prefix, as wordQuery left it, may be read in parts.
         if (words->match.endsWith(QLatin1Char('*')))
-            statements.pieces = KeywordSearch(keywordAlone).pieceParts();
+            statements.parts = KeywordSearch(keywordAlone).pieceParts();
+        else
+            statements.parts = KeywordSearch::IndexParts{*words};
         return statements;
     }
     if (auto search = wordSearch(db, filter.keyword, words))

@@ -51,8 +51,9 @@ public:
     // finds; every key but those when found is empty. With words, the keys
     // it finds stand first in found's place; with checked, the candidates
     // found finds too, checked; with exceptChecked, the keys except finds
-    // that exceptChecked.among() finds are not excepted; with pieces, the
-    // first of found may be read in those parts.
+    // that exceptChecked.among() finds are not excepted; with parts, the
+    // first of found asks the index for the rows those parts find together,
+    // and may be read in them.
     struct KeyStatements
     {
         QList<Statement> found = {};
@@ -60,7 +61,7 @@ public:
         std::optional<WordSearch> words = std::nullopt;
         std::optional<CheckedSearch> checked = std::nullopt;
         std::optional<KeywordSearch> exceptChecked = std::nullopt;
-        std::optional<KeywordSearch::PieceParts> pieces = std::nullopt;
+        std::optional<KeywordSearch::IndexParts> parts = std::nullopt;
     };
     KeyStatements keyStatements(QSqlDatabase &db, const SearchFilter &filter);
     Statement allNames() const override;
@@ -110,11 +111,12 @@ private:
     // The keys of the search's rows, in order; in ranges of keys on more
     // connections where the word is in many rows and they can be used.
     QList<qint64> wordKeys(QSqlDatabase &db, const WordSearch &search);
-    // The keys whole finds, in order, where it asks the pieces index for
-    // the parts: on more connections, part by part, where it finds many
-    // and they can be used.
-    QList<qint64> pieceKeys(QSqlDatabase &db, const KeywordSearch::PieceParts &parts,
-                            const Statement &whole);
+    // The keys whole finds, in order, where it asks the index for the rows
+    // the parts find together: on more connections, part by part and the
+    // ranged part in ranges of keys, where it finds many and they can be
+    // used.
+    QList<qint64> partKeys(QSqlDatabase &db, const KeywordSearch::IndexParts &parts,
+                           const Statement &whole);
     // Reads the list of all names, on more connections where it can.
     void readCatalogue(QSqlDatabase &db);
     // The word index the file holds, asked of it once per opening.

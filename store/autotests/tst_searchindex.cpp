@@ -748,13 +748,14 @@ void TestSearchIndex::manyCandidatesChecked()
 }
 
 // Keywords in many rows, whose index lists are read in ranges of keys on
-// connections of their own where those could be used: a word that ends many
-// words and begins many others (the pieces that begin with it read in parts,
-// the word's own piece in ranges), and a word with a wildcard held as a word
-// by most of the rows the n-grams find (both lists in ranges, the rest of
-// each range checked); and wildcards alone, which find every row with some
-// text (the rows without are among those that lack the two rarest letters,
-// each of which is checked). The result is the plain statement's either way. The
+// connections of their own where those could be used: a run of up to three
+// characters that the n-grams answer alone; a word that ends many words and
+// begins many others (the pieces that begin with it read in parts, the
+// word's own piece in ranges); a word with a wildcard held as a word by most
+// of the rows the n-grams find (both lists in ranges, the rest of each range
+// checked); and wildcards alone, which find every row with some text (the
+// rows without are among those that lack the two rarest letters, each of
+// which is checked). The result is the plain statement's either way. The
 // keys the index sample sees are the first 4,096; the rows beyond them are
 // few, their keys far apart, so that the sample judges the rows many.
 void TestSearchIndex::manyRowsInRanges_data()
@@ -797,9 +798,9 @@ void TestSearchIndex::manyRowsInRanges()
     db.exec(QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
     FunctionStore store(db.directory(), QString());
     store.OpenStore();
-    const QStringList keywords = {"_",        "%",       "%_%",      "handle",  "HANDLE",
-                                  "andle",    "handlee", "handle2",  "handle_", "wm_paint",
-                                  "WM_PAINT", "m_pain",  "wm_paint_"};
+    const QStringList keywords = {
+        "dle",   "Pa",      "中",      "_",       "%",        "%_%",      "handle", "HANDLE",
+        "andle", "handlee", "handle2", "handle_", "wm_paint", "WM_PAINT", "m_pain", "wm_paint_"};
     const QList<Filters> filters = {Filters{}, Filters{QString("user32"), {}}};
     for (const QString &keyword : keywords) {
         for (const Filters &filter : filters)
