@@ -547,12 +547,11 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
             std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
         std::vector<QList<qint64>> found(ranges + std::size_t(parts.others.size()));
         if (m_parallel.run(db, found.size(), [&](std::size_t i, sqlite3 *connection) {
-                found[i] =
-                    NameReader(connection)
-                        .readKeys(i < ranges ? KeywordSearch::indexKeys(
-                                                   parts.ranged, keyRange(i, ranges, largest))
-                                             : KeywordSearch::indexKeys(
-                                                   parts.others.at(qsizetype(i - ranges))));
+                found[i] = sortedKeys(
+                    NameReader(connection),
+                    i < ranges
+                        ? KeywordSearch::indexKeys(parts.ranged, keyRange(i, ranges, largest))
+                        : KeywordSearch::indexKeys(parts.others.at(qsizetype(i - ranges))));
             }))
             return parts.others.isEmpty() ? joined(found) : unionOf(found, largest);
     }
