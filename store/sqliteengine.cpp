@@ -76,15 +76,27 @@ qint64 firstNumber(QSqlQuery query)
     return query.value(0).toLongLong();
 }
 
+qint64 largestKey(QSqlDatabase &db)
+{
+    return firstNumber(Statement{QStringLiteral("SELECT max(rowid) FROM winfun"), {}}.run(db));
+}
+
+// What the index finds is judged on the first few thousand keys: how many
+// of them the query finds.
+constexpr qint64 SampleKeys = 4096;
+
+qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query)
+{
+    return firstNumber(KeywordSearch::indexSample(query, SampleKeys).run(db));
+}
+
 // The terms in the order of how many of the first few thousand keys each
 // finds in the index's table, the rarest first.
 QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringList &terms)
 {
-    constexpr qint64 SampleKeys = 4096;
     std::vector<std::pair<qint64, QString>> sampled;
     for (const QString &term : terms)
-        sampled.emplace_back(
-            firstNumber(KeywordSearch::indexSample({table, term}, SampleKeys).run(db)), term);
+        sampled.emplace_back(sampleCount(db, {table, term}), term);
     std::stable_sort(sampled.begin(), sampled.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList result;
@@ -97,10 +109,9 @@ QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringLis
 // table. When it finds more, reading the rows it finds one by one costs as
 // much as the scan or more, so the search scans instead.
 bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
-                  const QStringList &terms)
+                  const QStringList &terms, qint64 largest)
 {
-    const qint64 limit =
-        firstNumber(Statement{QStringLiteral("SELECT max(id) / 3 FROM winfun"), {}}.run(db));
+    const qint64 limit = largest / 3;
     if (limit <= 0 || terms.isEmpty())
         return false;
     // Counting stops at the limit, so a term found everywhere costs a third
@@ -207,18 +218,10 @@ QList<qint64> unionOf(const std::vector<QList<qint64>> &parts, qint64 largest)
     return keys;
 }
 
-qint64 largestKey(QSqlDatabase &db)
-{
-    return firstNumber(Statement{QStringLiteral("SELECT max(rowid) FROM winfun"), {}}.run(db));
-}
-
-// About how many rows the index finds for the query, judged on the first
-// few thousand keys.
+// About how many rows the index finds for the query.
 qint64 estimatedRows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qint64 largest)
 {
-    constexpr qint64 SampleKeys = 4096;
-    return largest / SampleKeys *
-           firstNumber(KeywordSearch::indexSample(query, SampleKeys).run(db));
+    return largest / SampleKeys * sampleCount(db, query);
 }
 
 // Range i of parts of the keys up to the largest: the first from the
@@ -341,8 +344,9 @@ SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
     return *m_searchIndex;
 }
 
-SqliteEngine::KeyStatements
-SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<Statement> found)
+SqliteEngine::KeyStatements SqliteEngine::keywordStatements(QSqlDatabase &db,
+                                                            const QString &keyword,
+                                                            QList<Statement> found, qint64 largest)
 {
     const SearchIndex::Kind index = searchIndex(db);
     const KeywordSearch search({keyword, std::nullopt, std::nullopt});
@@ -351,7 +355,7 @@ SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<
         found.prepend(KeywordSearch::indexKeys(*query));
         return {.found = std::move(found), .parts = KeywordSearch::IndexParts{*query}};
     }
-    if (query && indexNarrows(db, *query, KeywordSearch::terms(index, keyword)))
+    if (query && indexNarrows(db, *query, KeywordSearch::terms(index, keyword), largest))
         return {.found = std::move(found), .checked = CheckedSearch{*query, search}};
     found.prepend(search.statement(QStringLiteral("rowid")));
     return {.found = std::move(found)};
@@ -558,8 +562,8 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
     return sortedKeys(NameReader(db), whole);
 }
 
-std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase &db,
-                                                                   const SearchFilter &filter)
+std::optional<KeywordSearch::IndexQuery>
+SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 largest)
 {
     const KeywordSearch search(filter);
     auto absent = search.absentQuery(searchIndex(db));
@@ -569,17 +573,13 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::fewerAbsent(QSqlDatabase 
     // each row checked: on a large file, the two terms that find the fewest
     // narrow about as well, and FTS5 reads each of the others' long lists
     // to the end (33 ms at a million rows, against 4 ms for finding the two).
-    if (!absent->exact && largestKey(db) >= RowsPerRange)
+    if (!absent->exact && largest >= RowsPerRange)
         absent->match = KeywordSearch::matchAll(
             rarestFirst(db, absent->table, KeywordSearch::absentTerms()).mid(0, 2));
     // Which of the two finds fewer, judged on the first few thousand keys:
     // both give the same result, one of them sooner.
-    constexpr qint64 SampleKeys = 4096;
-    const auto sample = [&](const KeywordSearch::IndexQuery &query) {
-        return firstNumber(KeywordSearch::indexSample(query, SampleKeys).run(db));
-    };
     const auto found = search.indexQuery(*m_searchIndex);
-    if (!found || sample(*absent) < sample(*found))
+    if (!found || sampleCount(db, *absent) < sampleCount(db, *found))
         return absent;
     return std::nullopt;
 }
@@ -622,10 +622,8 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     // Worth it when most of the rows found hold the keyword as a word, the
     // others checked one by one: judged on the first few thousand keys.
     // A keyword no row holds as a word costs one look.
-    constexpr qint64 SampleKeys = 4096;
-    const qint64 asWord = firstNumber(KeywordSearch::indexSample(*words, SampleKeys).run(db));
-    if (asWord == 0 ||
-        2 * asWord < firstNumber(KeywordSearch::indexSample(*candidates, SampleKeys).run(db)))
+    const qint64 asWord = sampleCount(db, *words);
+    if (asWord == 0 || 2 * asWord < sampleCount(db, *candidates))
         return std::nullopt;
     // Any of the keyword's terms finds all its rows: the two that find the
     // fewest narrow about as well as all of them, and each one more is
@@ -657,17 +655,17 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
     // met with the keyword's own rows, each found the quickest way.
+    const qint64 largest = largestKey(db);
     QList<Statement> filterRows;
     if (filter.library || filter.category) {
         Statement count = KeywordSearch(filterAlone).statement(QStringLiteral("1"));
-        const qint64 limit = firstNumber(
-            Statement{QStringLiteral("SELECT max(rowid) / 20 FROM winfun"), {}}.run(db));
+        const qint64 limit = largest / 20;
         count.sql = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(count.sql).arg(limit);
         if (firstNumber(count.run(db)) < limit)
             return {.found = {KeywordSearch(filter).statement(rowid)}};
         filterRows = {KeywordSearch(filterAlone).statement(rowid)};
     }
-    if (const auto absent = fewerAbsent(db, keywordAlone))
+    if (const auto absent = fewerAbsent(db, keywordAlone, largest))
         return allBut(*absent, filterRows);
     const auto words = wordQuery(db, filter.keyword);
     if (words && words->exact) {
@@ -682,7 +680,7 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     }
     if (auto search = wordSearch(db, filter.keyword, words))
         return {.found = filterRows, .words = std::move(search)};
-    return keywordStatements(db, filter.keyword, filterRows);
+    return keywordStatements(db, filter.keyword, filterRows, largest);
 }
 
 Statement SqliteEngine::allNames() const

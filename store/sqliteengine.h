@@ -83,13 +83,14 @@ private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
     // The keyword's rows, as the rows of found are: through the index alone
     // where it answers, through its candidates checked where it narrows the
-    // rows enough, else by the scan.
+    // rows enough, else by the scan. largest is the table's largest key,
+    // asked once by keyStatements.
     KeyStatements keywordStatements(QSqlDatabase &db, const QString &keyword,
-                                    QList<Statement> found);
+                                    QList<Statement> found, qint64 largest);
     // The query for the rows that lack the keyword, when the index has one
     // and it finds fewer rows than the keyword's own.
-    std::optional<KeywordSearch::IndexQuery> fewerAbsent(QSqlDatabase &db,
-                                                         const SearchFilter &filter);
+    std::optional<KeywordSearch::IndexQuery>
+    fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 largest);
     // The query of the word index for the keyword (see
     // KeywordSearch::wordQuery); where no piece longer than the keyword
     // begins with it, it asks for the keyword's piece alone, one list read
