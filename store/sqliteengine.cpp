@@ -162,6 +162,14 @@ constexpr qsizetype InParts = 8192;
 // of the list again, worth it only for a long list.
 constexpr qint64 RowsPerRange = 65536;
 
+// From this many rows of a prefix's own piece on, and where it is in a
+// quarter of the rows or more, its parts are read apart even on one
+// connection (see partKeys). At 30,000 rows, 17,000 rows of the own piece
+// took 2.4 ms as a prefix and 1.2 ms apart, 1,300 rows 0.26 ms as a prefix
+// and 0.85 ms apart; at a million, an own piece of 8,500 rows among the
+// prefix's 44,000 gained nothing.
+constexpr qint64 SplitRows = 8192;
+
 std::size_t partsOfRead()
 {
     return 4 * std::size_t(ParallelRead::threads());
@@ -545,7 +553,9 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
     // Where the ranged part finds many rows, the parts are read on the
     // other connections, the ranged part's long list in ranges of keys.
     const qint64 largest = largestKey(db);
-    const qint64 rows = largest >= RowsPerRange ? estimatedRows(db, parts.ranged, largest) : 0;
+    const qint64 rows = largest >= RowsPerRange || (!parts.others.isEmpty() && largest >= SplitRows)
+                            ? estimatedRows(db, parts.ranged, largest)
+                            : 0;
     if (rows >= RowsPerRange) {
         const std::size_t ranges =
             std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
@@ -558,6 +568,20 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
                         : KeywordSearch::indexKeys(parts.others.at(qsizetype(i - ranges))));
             }))
             return parts.others.isEmpty() ? joined(found) : unionOf(found, largest);
+    }
+    // Where the whole asks FTS5 for a prefix whose own piece is in many rows,
+    // the parts are read here one after the other: FTS5 merges the lists of
+    // all the pieces a prefix begins, copying the merged list again at each
+    // step, and the own piece's long list dominates. Read apart, the longer
+    // pieces cost a fixed look each (about 16 µs at 30,000 rows), so only
+    // where the own piece holds many of the rows.
+    if (!parts.others.isEmpty() && rows >= SplitRows && 4 * rows >= largest) {
+        NameReader reader(db);
+        std::vector<QList<qint64>> found{
+            sortedKeys(reader, KeywordSearch::indexKeys(parts.ranged))};
+        for (const KeywordSearch::IndexQuery &other : parts.others)
+            found.push_back(sortedKeys(reader, KeywordSearch::indexKeys(other)));
+        return unionOf(found, largest);
     }
     return sortedKeys(NameReader(db), whole);
 }

@@ -115,7 +115,8 @@ private:
     // The keys whole finds, in order, where it asks the index for the rows
     // the parts find together: on more connections, part by part and the
     // ranged part in ranges of keys, where it finds many and they can be
-    // used.
+    // used; else part by part here where whole is a prefix whose own piece
+    // (the ranged part) is in many rows.
     QList<qint64> partKeys(QSqlDatabase &db, const KeywordSearch::IndexParts &parts,
                            const Statement &whole);
     // Reads the list of all names, on more connections where it can.
