@@ -14,6 +14,16 @@ extern "C" {
 // Registers the aggregate with the connection; an SQLite error code.
 int lumidex_register_keys_function(sqlite3 *db);
 
+// The name of the FTS5 function lumidex_phrase_keys(table): the keys of
+// every row the query of one phrase finds, as lumidex_keys gives them, read
+// by FTS5 at its first row (LIMIT 1) in about half the time a statement
+// takes that steps from one key to the next; an error for a query of more
+// phrases.
+#define LUMIDEX_PHRASE_KEYS_FUNCTION "lumidex_phrase_keys"
+
+// Registers the function with the connection's FTS5; an SQLite error code.
+int lumidex_register_phrase_keys_function(sqlite3 *db);
+
 #ifdef __cplusplus
 }
 #endif

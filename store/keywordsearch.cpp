@@ -48,6 +48,24 @@ QString quoted(QString text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// Whether the query is one quoted term, its quotes inside doubled, with no
+// "*" after it: one list of the index. (A prefix's list FTS5 would merge
+// twice, once for the statement's own row.)
+bool isOneTerm(const QString &match)
+{
+    if (match.size() < 2 || !match.startsWith(QLatin1Char('"')))
+        return false;
+    for (qsizetype i = 1; i < match.size(); ++i) {
+        if (match.at(i) != QLatin1Char('"'))
+            continue;
+        if (i + 1 < match.size() && match.at(i + 1) == QLatin1Char('"'))
+            ++i;
+        else
+            return i + 1 == match.size();
+    }
+    return false;
+}
+
 } // namespace
 
 KeywordSearch::KeywordSearch(const SearchFilter &filter) : m_filter(filter) {}
@@ -169,6 +187,11 @@ std::optional<KeywordSearch::IndexParts> KeywordSearch::pieceParts() const
 
 Statement KeywordSearch::indexKeys(const IndexQuery &query, const KeyRange &range)
 {
+    if (isOneTerm(query.match) && !range.after && !range.last)
+        return {QStringLiteral("SELECT " LUMIDEX_PHRASE_KEYS_FUNCTION "(%1) FROM %1"
+                               " WHERE %1 MATCH :match LIMIT 1")
+                    .arg(query.table),
+                {{QStringLiteral(":match"), query.match}}};
     Statement result{
         QStringLiteral("SELECT " LUMIDEX_KEYS_FUNCTION "(rowid) FROM %1 WHERE %1 MATCH :match")
             .arg(query.table),

@@ -182,7 +182,8 @@ bool SearchIndex::registerTokenizer(sqlite3 *handle)
            lumidex_register_absent_function(handle) == SQLITE_OK &&
            lumidex_register_word_tokenizer(handle) == SQLITE_OK &&
            lumidex_register_piece_tokenizer(handle) == SQLITE_OK &&
-           lumidex_register_keys_function(handle) == SQLITE_OK;
+           lumidex_register_keys_function(handle) == SQLITE_OK &&
+           lumidex_register_phrase_keys_function(handle) == SQLITE_OK;
 }
 
 QStringList SearchIndex::schema()
