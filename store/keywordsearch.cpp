@@ -207,11 +207,21 @@ Statement KeywordSearch::indexKeys(const IndexQuery &query, const KeyRange &rang
     return result;
 }
 
-Statement KeywordSearch::indexSample(const IndexQuery &query, qint64 keys)
+Statement KeywordSearch::indexSample(const IndexQuery &query, qint64 keys,
+                                     std::optional<qint64> limit)
 {
-    return {QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH :match AND rowid <= :keys")
-                .arg(query.table),
-            {{QStringLiteral(":match"), query.match}, {QStringLiteral(":keys"), keys}}};
+    Statement result{
+        QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH :match AND rowid <= :keys")
+            .arg(query.table),
+        {{QStringLiteral(":match"), query.match}, {QStringLiteral(":keys"), keys}}};
+    if (limit) {
+        result.sql =
+            QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH :match"
+                           " AND rowid <= :keys LIMIT :limit)")
+                .arg(query.table);
+        result.bindings.append({QStringLiteral(":limit"), *limit});
+    }
+    return result;
 }
 
 Statement KeywordSearch::statement(const QString &column) const

@@ -70,8 +70,10 @@ public:
     };
     static Statement indexKeys(const IndexQuery &query, const KeyRange &range = {});
     // Counts the rows the index finds for the query among those with keys
-    // up to the given one: a sample of how many it finds.
-    static Statement indexSample(const IndexQuery &query, qint64 keys);
+    // up to the given one, no more than limit if given: a sample of how
+    // many it finds.
+    static Statement indexSample(const IndexQuery &query, qint64 keys,
+                                 std::optional<qint64> limit = std::nullopt);
 
     // The index terms of a keyword, each quoted for the index: for the
     // trigram index every trigram of every run of at least three characters

@@ -85,9 +85,10 @@ qint64 largestKey(QSqlDatabase &db)
 // of them the query finds.
 constexpr qint64 SampleKeys = 4096;
 
-qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query)
+qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
+                   std::optional<qint64> limit = std::nullopt)
 {
-    return firstNumber(KeywordSearch::indexSample(query, SampleKeys).run(db));
+    return firstNumber(KeywordSearch::indexSample(query, SampleKeys, limit).run(db));
 }
 
 // The terms in the order of how many of the first few thousand keys each
@@ -601,9 +602,14 @@ SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 l
         absent->match = KeywordSearch::matchAll(
             rarestFirst(db, absent->table, KeywordSearch::absentTerms()).mid(0, 2));
     // Which of the two finds fewer, judged on the first few thousand keys:
-    // both give the same result, one of them sooner.
+    // both give the same result, one of them sooner. The keyword's own rows
+    // are counted only until they outnumber the others: for a common
+    // letter, most of the sample.
     const auto found = search.indexQuery(*m_searchIndex);
-    if (!found || sampleCount(db, *absent) < sampleCount(db, *found))
+    if (!found)
+        return absent;
+    const qint64 lacking = sampleCount(db, *absent);
+    if (lacking < sampleCount(db, *found, lacking + 1))
         return absent;
     return std::nullopt;
 }
@@ -647,7 +653,7 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     // others checked one by one: judged on the first few thousand keys.
     // A keyword no row holds as a word costs one look.
     const qint64 asWord = sampleCount(db, *words);
-    if (asWord == 0 || 2 * asWord < sampleCount(db, *candidates))
+    if (asWord == 0 || 2 * asWord < sampleCount(db, *candidates, 2 * asWord + 1))
         return std::nullopt;
     // Any of the keyword's terms finds all its rows: the two that find the
     // fewest narrow about as well as all of them, and each one more is
