@@ -576,7 +576,7 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
     // step, and the own piece's long list dominates. Read apart, the longer
     // pieces cost a fixed look each (about 16 µs at 30,000 rows), so only
     // where the own piece holds many of the rows.
-    if (!parts.others.isEmpty() && rows >= SplitRows && 4 * rows >= largest) {
+    if (!parts.others.isEmpty() && rows >= SplitRows && rows >= largest / 4) {
         NameReader reader(db);
         std::vector<QList<qint64>> found{
             sortedKeys(reader, KeywordSearch::indexKeys(parts.ranged))};

@@ -770,6 +770,8 @@ void TestSearchIndex::manyRowsInRanges_data()
     QTest::newRow("ranges") << "delete" << QList<qint64>{0, 90000, 150000, 210000, 270000};
     QTest::newRow("keys outside a bitmap") << "delete" << QList<qint64>{-3, 70000, qint64(1) << 40};
     QTest::newRow("write-ahead log") << "wal" << QList<qint64>{100000};
+    QTest::newRow("write-ahead log, keys far apart")
+        << "wal" << QList<qint64>{-3, 70000, qint64(1) << 62};
 }
 
 void TestSearchIndex::manyRowsInRanges()
