@@ -436,12 +436,12 @@ NameList SqliteEngine::searchByKeys(QSqlDatabase &db, const SearchFilter &filter
     QList<qint64> keys;
     qsizetype next = 0;
     if (statements.words) {
-        keys = wordKeys(db, *statements.words);
+        keys = wordKeys(db, *statements.words, statements.largest);
     } else if (statements.checked) {
-        keys = checkedCandidates(db, *statements.checked, statements.found);
+        keys = checkedCandidates(db, *statements.checked, statements.found, statements.largest);
         next = statements.found.size();
     } else if (statements.parts) {
-        keys = partKeys(db, *statements.parts, statements.found.first());
+        keys = partKeys(db, *statements.parts, statements.found.first(), statements.largest);
         next = 1;
     } else {
         keys = statements.found.size() == 1 && except.isEmpty()
@@ -479,7 +479,7 @@ QList<qint64> SqliteEngine::checkedAmong(QSqlDatabase &db, const KeywordSearch &
 }
 
 QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSearch &search,
-                                              const QList<Statement> &found)
+                                              const QList<Statement> &found, qint64 largest)
 {
     // The filter's rows narrow the candidates before any is checked.
     std::optional<QList<qint64>> filter;
@@ -492,7 +492,6 @@ QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSea
     };
     // Where the index finds many, its lists are read in ranges of keys too,
     // each range's candidates checked on the connection that read them.
-    const qint64 largest = largestKey(db);
     if (estimatedRows(db, search.index, largest) >= InParts) {
         const std::size_t parts = partsOfRead();
         std::vector<QList<qint64>> checked(parts);
@@ -510,7 +509,7 @@ QList<qint64> SqliteEngine::checkedCandidates(QSqlDatabase &db, const CheckedSea
         narrowed(sortedKeys(NameReader(db), KeywordSearch::indexKeys(search.index))));
 }
 
-QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search)
+QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search, qint64 largest)
 {
     // The candidates that hold the word are found; the others are checked.
     const auto found = [](const QList<qint64> &words, const QList<qint64> &candidates,
@@ -524,7 +523,6 @@ QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search)
     };
     // Where the word is in many rows, both lists are read in ranges of
     // keys on the other connections, each range's rest checked there.
-    const qint64 largest = largestKey(db);
     const qint64 rows = largest >= RowsPerRange ? estimatedRows(db, search.words, largest) : 0;
     if (rows >= RowsPerRange) {
         const std::size_t ranges =
@@ -549,26 +547,29 @@ QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search)
 }
 
 QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::IndexParts &parts,
-                                     const Statement &whole)
+                                     const Statement &whole, qint64 largest)
 {
     // Where the ranged part finds many rows, the parts are read on the
     // other connections, the ranged part's long list in ranges of keys.
-    const qint64 largest = largestKey(db);
     const qint64 rows = largest >= RowsPerRange || (!parts.others.isEmpty() && largest >= SplitRows)
                             ? estimatedRows(db, parts.ranged, largest)
                             : 0;
+    // Part i of a read whose ranged part is in that many ranges of keys.
+    const auto part = [&](std::size_t i, std::size_t ranges) {
+        return i < ranges ? KeywordSearch::indexKeys(parts.ranged, keyRange(i, ranges, largest))
+                          : KeywordSearch::indexKeys(parts.others.at(qsizetype(i - ranges)));
+    };
+    const auto keysOf = [&](const std::vector<QList<qint64>> &found) {
+        return parts.others.isEmpty() ? joined(found) : unionOf(found, largest);
+    };
     if (rows >= RowsPerRange) {
         const std::size_t ranges =
             std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
         std::vector<QList<qint64>> found(ranges + std::size_t(parts.others.size()));
         if (m_parallel.run(db, found.size(), [&](std::size_t i, sqlite3 *connection) {
-                found[i] = sortedKeys(
-                    NameReader(connection),
-                    i < ranges
-                        ? KeywordSearch::indexKeys(parts.ranged, keyRange(i, ranges, largest))
-                        : KeywordSearch::indexKeys(parts.others.at(qsizetype(i - ranges))));
+                found[i] = sortedKeys(NameReader(connection), part(i, ranges));
             }))
-            return parts.others.isEmpty() ? joined(found) : unionOf(found, largest);
+            return keysOf(found);
     }
     // Where the whole asks FTS5 for a prefix whose own piece is in many rows,
     // the parts are read here one after the other: FTS5 merges the lists of
@@ -578,11 +579,10 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
     // where the own piece holds many of the rows.
     if (!parts.others.isEmpty() && rows >= SplitRows && rows >= largest / 4) {
         NameReader reader(db);
-        std::vector<QList<qint64>> found{
-            sortedKeys(reader, KeywordSearch::indexKeys(parts.ranged))};
-        for (const KeywordSearch::IndexQuery &other : parts.others)
-            found.push_back(sortedKeys(reader, KeywordSearch::indexKeys(other)));
-        return unionOf(found, largest);
+        std::vector<QList<qint64>> found(1 + std::size_t(parts.others.size()));
+        for (std::size_t i = 0; i < found.size(); ++i)
+            found[i] = sortedKeys(reader, part(i, 1));
+        return keysOf(found);
     }
     return sortedKeys(NameReader(db), whole);
 }
@@ -668,6 +668,15 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
 SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
                                                         const SearchFilter &filter)
 {
+    const qint64 largest = largestKey(db);
+    KeyStatements statements = plannedStatements(db, filter, largest);
+    statements.largest = largest;
+    return statements;
+}
+
+SqliteEngine::KeyStatements
+SqliteEngine::plannedStatements(QSqlDatabase &db, const SearchFilter &filter, qint64 largest)
+{
     const QString rowid = QStringLiteral("rowid");
     if (filter.keyword.isEmpty())
         return {.found = {KeywordSearch(filter).statement(rowid)}};
@@ -685,7 +694,6 @@ SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
     // A filter that leaves few rows is the quickest way to them, through its
     // index, and the keyword is checked on each. One that leaves many is
     // met with the keyword's own rows, each found the quickest way.
-    const qint64 largest = largestKey(db);
     QList<Statement> filterRows;
     if (filter.library || filter.category) {
         Statement count = KeywordSearch(filterAlone).statement(QStringLiteral("1"));

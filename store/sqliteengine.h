@@ -53,7 +53,8 @@ public:
     // found finds too, checked; with exceptChecked, the keys except finds
     // that exceptChecked.among() finds are not excepted; with parts, the
     // first of found asks the index for the rows those parts find together,
-    // and may be read in them.
+    // and may be read in them. largest is the table's largest key when the
+    // plan was made, which the reads in ranges of keys divide.
     struct KeyStatements
     {
         QList<Statement> found = {};
@@ -62,6 +63,7 @@ public:
         std::optional<CheckedSearch> checked = std::nullopt;
         std::optional<KeywordSearch> exceptChecked = std::nullopt;
         std::optional<KeywordSearch::IndexParts> parts = std::nullopt;
+        qint64 largest = 0;
     };
     KeyStatements keyStatements(QSqlDatabase &db, const SearchFilter &filter);
     Statement allNames() const override;
@@ -81,10 +83,11 @@ public:
 
 private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
+    // keyStatements but for largest, given.
+    KeyStatements plannedStatements(QSqlDatabase &db, const SearchFilter &filter, qint64 largest);
     // The keyword's rows, as the rows of found are: through the index alone
     // where it answers, through its candidates checked where it narrows the
-    // rows enough, else by the scan. largest is the table's largest key,
-    // asked once by keyStatements.
+    // rows enough, else by the scan.
     KeyStatements keywordStatements(QSqlDatabase &db, const QString &keyword,
                                     QList<Statement> found, qint64 largest);
     // The query for the rows that lack the keyword, when the index has one
@@ -108,17 +111,17 @@ private:
     // hold too, checked; many are read and checked in ranges of keys on
     // more connections where they can be.
     QList<qint64> checkedCandidates(QSqlDatabase &db, const CheckedSearch &search,
-                                    const QList<Statement> &found);
+                                    const QList<Statement> &found, qint64 largest);
     // The keys of the search's rows, in order; in ranges of keys on more
     // connections where the word is in many rows and they can be used.
-    QList<qint64> wordKeys(QSqlDatabase &db, const WordSearch &search);
+    QList<qint64> wordKeys(QSqlDatabase &db, const WordSearch &search, qint64 largest);
     // The keys whole finds, in order, where it asks the index for the rows
     // the parts find together: on more connections, part by part and the
     // ranged part in ranges of keys, where it finds many and they can be
     // used; else part by part here where whole is a prefix whose own piece
     // (the ranged part) is in many rows.
     QList<qint64> partKeys(QSqlDatabase &db, const KeywordSearch::IndexParts &parts,
-                           const Statement &whole);
+                           const Statement &whole, qint64 largest);
     // Reads the list of all names, on more connections where it can.
     void readCatalogue(QSqlDatabase &db);
     // The word index the file holds, asked of it once per opening.
