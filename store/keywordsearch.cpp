@@ -143,8 +143,13 @@ std::optional<KeywordSearch::IndexQuery> KeywordSearch::absentQuery(SearchIndex:
 
 QStringList KeywordSearch::absentTerms()
 {
+    return absentTerms(LUMIDEX_ABSENT_ALPHABET);
+}
+
+QStringList KeywordSearch::absentTerms(QByteArrayView characters)
+{
     QStringList terms;
-    for (const char c : QByteArrayView(LUMIDEX_ABSENT_ALPHABET))
+    for (const char c : characters)
         terms.append(quoted(QString(QLatin1Char(c))));
     return terms;
 }

@@ -38,8 +38,10 @@ public:
     // a superset; none otherwise.
     std::optional<IndexQuery> absentQuery(SearchIndex::Kind kind) const;
     // The terms of the absent-letter index, each quoted: a row lacks every
-    // letter and digit when it has them all.
+    // letter and digit when it has them all. Or those of the given letters
+    // (in lower case) and digits alone.
     static QStringList absentTerms();
+    static QStringList absentTerms(QByteArrayView characters);
     // The query that asks the word index of that kind for the keyword's
     // rows, for a keyword of four or more letters, digits and underscores:
     // with whole words, the rows that hold it as a word of its own; with

@@ -595,12 +595,23 @@ SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 l
     if (!absent)
         return std::nullopt;
     // The rows that lack every letter and digit are a superset already,
-    // each row checked: on a large file, the two terms that find the fewest
-    // narrow about as well, and FTS5 reads each of the others' long lists
-    // to the end (33 ms at a million rows, against 4 ms for finding the two).
-    if (!absent->exact && largest >= RowsPerRange)
-        absent->match = KeywordSearch::matchAll(
-            rarestFirst(db, absent->table, KeywordSearch::absentTerms()).mid(0, 2));
+    // each row checked, and so are those that lack any two: FTS5 reads each
+    // term's long list to the end (1.2 ms for all at 30,000 rows, 33 ms at a
+    // million). Few rows lack both "e" and "a", the commonest letters of
+    // English and of the functions' names, and they are found at once.
+    // Where the first few thousand keys show more, on a large file the two
+    // terms that find the fewest, found by a sample of each (4 ms at a
+    // million rows).
+    if (!absent->exact) {
+        const KeywordSearch::IndexQuery commonest{
+            absent->table, KeywordSearch::matchAll(KeywordSearch::absentTerms("ea")), false};
+        const qint64 few = SampleKeys / 256;
+        if (sampleCount(db, commonest, few) < few)
+            absent->match = commonest.match;
+        else if (largest >= RowsPerRange)
+            absent->match = KeywordSearch::matchAll(
+                rarestFirst(db, absent->table, KeywordSearch::absentTerms()).mid(0, 2));
+    }
     // Which of the two finds fewer, judged on the first few thousand keys:
     // both give the same result, one of them sooner. The keyword's own rows
     // are counted only until they outnumber the others: for a common
