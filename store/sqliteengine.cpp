@@ -82,22 +82,28 @@ qint64 largestKey(QSqlDatabase &db)
 }
 
 // What the index finds is judged on the first few thousand keys: how many
-// of them the query finds.
-constexpr qint64 SampleKeys = 4096;
+// of them the query finds. A thirty-second of the table's keys, at least
+// 1,024 and at most 4,096: a search takes several samples, and on a small
+// table a sample of 4,096 keys would read an eighth of each list.
+qint64 sampleKeys(qint64 largest)
+{
+    return std::clamp(largest / 32, qint64(1024), qint64(4096));
+}
 
-qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
+qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qint64 largest,
                    std::optional<qint64> limit = std::nullopt)
 {
-    return firstNumber(KeywordSearch::indexSample(query, SampleKeys, limit).run(db));
+    return firstNumber(KeywordSearch::indexSample(query, sampleKeys(largest), limit).run(db));
 }
 
 // The terms in the order of how many of the first few thousand keys each
 // finds in the index's table, the rarest first.
-QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringList &terms)
+QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringList &terms,
+                        qint64 largest)
 {
     std::vector<std::pair<qint64, QString>> sampled;
     for (const QString &term : terms)
-        sampled.emplace_back(sampleCount(db, {table, term}), term);
+        sampled.emplace_back(sampleCount(db, {table, term}, largest), term);
     std::stable_sort(sampled.begin(), sampled.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList result;
@@ -121,7 +127,7 @@ bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
     const auto found = [&](const QString &match) {
         return firstNumber(KeywordSearch::indexCount({query.table, match}, limit).run(db));
     };
-    const QStringList rarest = rarestFirst(db, query.table, terms);
+    const QStringList rarest = rarestFirst(db, query.table, terms, largest);
     for (qsizetype i = 0; i < rarest.size() && i < 2; ++i) {
         if (found(rarest.at(i)) < limit)
             return true;
@@ -230,7 +236,7 @@ QList<qint64> unionOf(const std::vector<QList<qint64>> &parts, qint64 largest)
 // About how many rows the index finds for the query.
 qint64 estimatedRows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qint64 largest)
 {
-    return largest / SampleKeys * sampleCount(db, query);
+    return largest / sampleKeys(largest) * sampleCount(db, query, largest);
 }
 
 // Range i of parts of the keys up to the largest: the first from the
@@ -605,12 +611,12 @@ SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 l
     if (!absent->exact) {
         const KeywordSearch::IndexQuery commonest{
             absent->table, KeywordSearch::matchAll(KeywordSearch::absentTerms("ea")), false};
-        const qint64 few = SampleKeys / 256;
-        if (sampleCount(db, commonest, few) < few)
+        const qint64 few = sampleKeys(largest) / 256;
+        if (sampleCount(db, commonest, largest, few) < few)
             absent->match = commonest.match;
         else if (largest >= RowsPerRange)
             absent->match = KeywordSearch::matchAll(
-                rarestFirst(db, absent->table, KeywordSearch::absentTerms()).mid(0, 2));
+                rarestFirst(db, absent->table, KeywordSearch::absentTerms(), largest).mid(0, 2));
     }
     // Which of the two finds fewer, judged on the first few thousand keys:
     // both give the same result, one of them sooner. The keyword's own rows
@@ -619,8 +625,8 @@ SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 l
     const auto found = search.indexQuery(*m_searchIndex);
     if (!found)
         return absent;
-    const qint64 lacking = sampleCount(db, *absent);
-    if (lacking < sampleCount(db, *found, lacking + 1))
+    const qint64 lacking = sampleCount(db, *absent, largest);
+    if (lacking < sampleCount(db, *found, largest, lacking + 1))
         return absent;
     return std::nullopt;
 }
@@ -654,7 +660,7 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::wordQuery(QSqlDatabase &d
 
 std::optional<SqliteEngine::WordSearch>
 SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
-                         const std::optional<KeywordSearch::IndexQuery> &words)
+                         const std::optional<KeywordSearch::IndexQuery> &words, qint64 largest)
 {
     const KeywordSearch search({keyword, std::nullopt, std::nullopt});
     auto candidates = search.indexQuery(searchIndex(db));
@@ -663,8 +669,8 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     // Worth it when most of the rows found hold the keyword as a word, the
     // others checked one by one: judged on the first few thousand keys.
     // A keyword no row holds as a word costs one look.
-    const qint64 asWord = sampleCount(db, *words);
-    if (asWord == 0 || 2 * asWord < sampleCount(db, *candidates, 2 * asWord + 1))
+    const qint64 asWord = sampleCount(db, *words, largest);
+    if (asWord == 0 || 2 * asWord < sampleCount(db, *candidates, largest, 2 * asWord + 1))
         return std::nullopt;
     // Any of the keyword's terms finds all its rows: the two that find the
     // fewest narrow about as well as all of them, and each one more is
@@ -672,7 +678,7 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     const QStringList terms = KeywordSearch::terms(searchIndex(db), keyword);
     if (terms.size() > 2)
         candidates->match =
-            KeywordSearch::matchAll(rarestFirst(db, candidates->table, terms).mid(0, 2));
+            KeywordSearch::matchAll(rarestFirst(db, candidates->table, terms, largest).mid(0, 2));
     return WordSearch{*words, *candidates, search};
 }
 
@@ -727,7 +733,7 @@ SqliteEngine::plannedStatements(QSqlDatabase &db, const SearchFilter &filter, qi
             statements.parts = KeywordSearch::IndexParts{*words};
         return statements;
     }
-    if (auto search = wordSearch(db, filter.keyword, words))
+    if (auto search = wordSearch(db, filter.keyword, words, largest))
         return {.found = filterRows, .words = std::move(search)};
     return keywordStatements(db, filter.keyword, filterRows, largest);
 }

@@ -102,7 +102,8 @@ private:
     // The search through the word index, when its query does not answer
     // alone and most of the keyword's rows it finds hold it as a word.
     std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword,
-                                         const std::optional<KeywordSearch::IndexQuery> &words);
+                                         const std::optional<KeywordSearch::IndexQuery> &words,
+                                         qint64 largest);
     // The keys among these whose rows the search finds, in order; many are
     // checked on more connections where they can be.
     QList<qint64> checkedAmong(QSqlDatabase &db, const KeywordSearch &search,
