@@ -96,30 +96,91 @@ qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qin
     return firstNumber(KeywordSearch::indexSample(query, sampleKeys(largest), limit).run(db));
 }
 
-// The terms in the order of how many of the first few thousand keys each
-// finds in the index's table, the rarest first.
-QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringList &terms,
-                        qint64 largest)
+// The terms with how many of the first few thousand keys each finds in the
+// index's table, the rarest first.
+std::vector<std::pair<qint64, QString>> sampledTerms(QSqlDatabase &db, const QString &table,
+                                                     const QStringList &terms, qint64 largest)
 {
     std::vector<std::pair<qint64, QString>> sampled;
     for (const QString &term : terms)
         sampled.emplace_back(sampleCount(db, {table, term}, largest), term);
     std::stable_sort(sampled.begin(), sampled.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
+    return sampled;
+}
+
+QStringList termsOf(const std::vector<std::pair<qint64, QString>> &sampled)
+{
     QStringList result;
     for (const auto &[count, term] : sampled)
         result.append(term);
     return result;
 }
 
+QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringList &terms,
+                        qint64 largest)
+{
+    return termsOf(sampledTerms(db, table, terms, largest));
+}
+
+// A candidate row checked costs about as much as this many keys of an
+// index list read. A term found in fewer keys of the sample than FewKeys
+// costs little to read whatever it spares, and the sample tells too little
+// of what it spares.
+constexpr qint64 CheckedRowInKeys = 64;
+constexpr qint64 FewKeys = 16;
+
+// The query for candidates of the keyword's terms (sampled, the rarest
+// first) asked together, so that finding the candidates and checking them
+// costs the least, judged on the sample: FTS5 reads every term's list to the
+// end, however few rows the others leave (the seven lists of "Win32 API"
+// 1.2 ms at 30,000 rows for 7 candidates, its rarest alone 0.05 ms for 10),
+// and a term more pays only by the candidates it spares. Of the candidates,
+// as many as held (on the same sample) need no check. The rare terms are
+// taken; then a term more, the rarest first, while it could still pay for
+// itself.
+KeywordSearch::IndexQuery cheapestCandidates(QSqlDatabase &db, KeywordSearch::IndexQuery query,
+                                             const std::vector<std::pair<qint64, QString>> &sampled,
+                                             qint64 largest, qint64 held = 0)
+{
+    QStringList terms;
+    qint64 read = 0;
+    std::size_t next = 0;
+    for (; next < sampled.size() && (next == 0 || sampled[next].first < FewKeys); ++next) {
+        terms.append(sampled[next].second);
+        read += sampled[next].first;
+    }
+    if (next == sampled.size())
+        return query;
+    const auto cost = [&](qint64 read, qint64 candidates) {
+        return read + CheckedRowInKeys * std::max<qint64>(0, candidates - held);
+    };
+    qint64 candidates =
+        terms.size() == 1 ? read
+                          : sampleCount(db, {query.table, KeywordSearch::matchAll(terms)}, largest);
+    qint64 cheapest = cost(read, candidates);
+    qsizetype chosen = terms.size();
+    for (; next < sampled.size() && sampled[next].first < cost(0, candidates); ++next) {
+        terms.append(sampled[next].second);
+        read += sampled[next].first;
+        candidates = sampleCount(db, {query.table, KeywordSearch::matchAll(terms)}, largest);
+        if (cost(read, candidates) < cheapest) {
+            cheapest = cost(read, candidates);
+            chosen = terms.size();
+        }
+    }
+    query.match = KeywordSearch::matchAll(terms.mid(0, chosen));
+    return query;
+}
+
 // Whether the index, asked for the keyword, finds less than a third of the
 // table. When it finds more, reading the rows it finds one by one costs as
 // much as the scan or more, so the search scans instead.
 bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
-                  const QStringList &terms, qint64 largest)
+                  const QStringList &rarest, qint64 largest)
 {
     const qint64 limit = largest / 3;
-    if (limit <= 0 || terms.isEmpty())
+    if (limit <= 0 || rarest.isEmpty())
         return false;
     // Counting stops at the limit, so a term found everywhere costs a third
     // of its list. One rare term is enough and is cheap to find, the
@@ -127,12 +188,11 @@ bool indexNarrows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query,
     const auto found = [&](const QString &match) {
         return firstNumber(KeywordSearch::indexCount({query.table, match}, limit).run(db));
     };
-    const QStringList rarest = rarestFirst(db, query.table, terms, largest);
     for (qsizetype i = 0; i < rarest.size() && i < 2; ++i) {
         if (found(rarest.at(i)) < limit)
             return true;
     }
-    return terms.size() > 2 && found(query.match) < limit;
+    return rarest.size() > 2 && found(query.match) < limit;
 }
 
 // The list is read with a cache of a few pages: the read passes over each
@@ -370,8 +430,14 @@ SqliteEngine::KeyStatements SqliteEngine::keywordStatements(QSqlDatabase &db,
         found.prepend(KeywordSearch::indexKeys(*query));
         return {.found = std::move(found), .parts = KeywordSearch::IndexParts{*query}};
     }
-    if (query && indexNarrows(db, *query, KeywordSearch::terms(index, keyword), largest))
-        return {.found = std::move(found), .checked = CheckedSearch{*query, search}};
+    if (query) {
+        const auto sampled =
+            sampledTerms(db, query->table, KeywordSearch::terms(index, keyword), largest);
+        if (indexNarrows(db, *query, termsOf(sampled), largest))
+            return {.found = std::move(found),
+                    .checked =
+                        CheckedSearch{cheapestCandidates(db, *query, sampled, largest), search}};
+    }
     found.prepend(search.statement(QStringLiteral("rowid")));
     return {.found = std::move(found)};
 }
@@ -672,14 +738,12 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     const qint64 asWord = sampleCount(db, *words, largest);
     if (asWord == 0 || 2 * asWord < sampleCount(db, *candidates, largest, 2 * asWord + 1))
         return std::nullopt;
-    // Any of the keyword's terms finds all its rows: the two that find the
-    // fewest narrow about as well as all of them, and each one more is
-    // another long list to read.
-    const QStringList terms = KeywordSearch::terms(searchIndex(db), keyword);
-    if (terms.size() > 2)
-        candidates->match =
-            KeywordSearch::matchAll(rarestFirst(db, candidates->table, terms, largest).mid(0, 2));
-    return WordSearch{*words, *candidates, search};
+    // Any of the keyword's terms finds all its rows; the candidates that
+    // hold the word need no check.
+    const auto sampled = sampledTerms(db, candidates->table,
+                                      KeywordSearch::terms(searchIndex(db), keyword), largest);
+    return WordSearch{*words, cheapestCandidates(db, *candidates, sampled, largest, asWord),
+                      search};
 }
 
 SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
