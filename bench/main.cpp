@@ -1049,13 +1049,24 @@ void Bench::indexSize(const Run &run)
     const qint64 without = QFileInfo(databasePath(olderCopy(run, SearchIndex::Kind::None))).size();
     const qint64 trigram =
         QFileInfo(databasePath(olderCopy(run, SearchIndex::Kind::Trigram))).size();
+    // Each term a search asks for is looked up in every b-tree of its
+    // index: the saves of earlier runs add small ones.
+    QStringList trees;
+    RawDatabase file(databasePath(run.dir));
+    for (const char *table : {"winfun_ngram", "winfun_absent", "winfun_pieces"}) {
+        const std::vector<std::string> count = file.texts(
+            (std::string("SELECT count(DISTINCT segid) FROM ") + table + "_idx").c_str());
+        trees.append(QString::fromStdString(count.empty() ? "?" : count.front()));
+    }
     printRow(QStringLiteral("search index size"),
              QStringLiteral("%1 MB").arg((with - without) / 1e6, 0, 'f', 0), QStringLiteral("–"),
              QStringLiteral("–"), QStringLiteral("reported"),
-             QStringLiteral("file %1 MB, without index %2 MB, earlier trigram index %3 MB")
+             QStringLiteral("file %1 MB, without index %2 MB, earlier trigram index %3 MB%4")
                  .arg(with / 1e6, 0, 'f', 0)
                  .arg(without / 1e6, 0, 'f', 0)
-                 .arg((trigram - without) / 1e6, 0, 'f', 0));
+                 .arg((trigram - without) / 1e6, 0, 'f', 0)
+                 .arg(QStringLiteral("; b-trees (n-gram, absent, pieces) ") +
+                      trees.join(QStringLiteral(", "))));
 }
 
 // Chinese keywords as a user would copy them from a description: the start

@@ -172,7 +172,7 @@ void bindText(sqlite3_stmt *stmt, int index, const QByteArray &text)
 QString SyntheticDatabase::prepare(const QString &cacheDir, quint64 seed, int count)
 {
     const QString dir =
-        QDir(cacheDir).filePath(QStringLiteral("lumidex-bench-v5-%1-%2").arg(seed).arg(count));
+        QDir(cacheDir).filePath(QStringLiteral("lumidex-bench-v6-%1-%2").arg(seed).arg(count));
     const QString path = QDir(dir).filePath(QStringLiteral("lumidex.mdb"));
     if (QFile::exists(path))
         return dir;
@@ -279,6 +279,7 @@ void SyntheticDatabase::generate(const QString &path, quint64 seed, int count)
     indexed.transaction();
     SearchIndex::catchUp(indexed, SearchIndex::Kind::NgramAndAbsent);
     SearchIndex::catchUpWords(indexed, SearchIndex::Words::Pieces);
+    SearchIndex::optimize(indexed);
     if (!indexed.commit())
         throw StoreError::from(indexed.lastError());
 }

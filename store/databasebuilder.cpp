@@ -119,10 +119,11 @@ void DatabaseBuilder::commit()
         PostgresEngine::finishTables(db, m_count);
     }
     // The search index of a file takes every entry in one go, in the same
-    // transaction.
+    // transaction, and is then merged into one b-tree for each index.
     if (!m_server) {
         SearchIndex::catchUp(db, SearchIndex::Kind::NgramAndAbsent);
         SearchIndex::catchUpWords(db, SearchIndex::Words::Pieces);
+        SearchIndex::optimize(db);
     }
     if (!db.commit())
         throw StoreError::from(db.lastError());

@@ -307,3 +307,10 @@ void SearchIndex::catchUp(QSqlDatabase &db, Kind kind)
                      changed);
     exec(db, QStringLiteral("DELETE FROM ") + log);
 }
+
+void SearchIndex::optimize(QSqlDatabase &db)
+{
+    for (const QString &table : {QStringLiteral("winfun_ngram"), QStringLiteral("winfun_absent"),
+                                 wordTable(Words::Pieces)})
+        exec(db, QStringLiteral("INSERT INTO %1(%1) VALUES('optimize')").arg(table));
+}

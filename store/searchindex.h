@@ -82,4 +82,9 @@ public:
     // Indexes the words of the rows changed since the word index last caught
     // up, in the transaction the caller has opened. Throws StoreError.
     static void catchUpWords(QSqlDatabase &db, Words words);
+
+    // Merges each index of a new file (schema()) into one b-tree, where
+    // each term is found with one look: after the rows of a whole file came
+    // in (0.6 s at 30,000 rows, 18 s at a million). Throws StoreError.
+    static void optimize(QSqlDatabase &db);
 };
