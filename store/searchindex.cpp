@@ -169,6 +169,18 @@ bool holds(QSqlDatabase &db, const QList<std::pair<QString, QString>> &objects)
     return found == expected.size();
 }
 
+// Each write to an FTS5 table leaves its rows in a small b-tree of their
+// own, which FTS5 merges with others of their size only every few dozen
+// writes, and each term a search asks for is looked up in every b-tree (a
+// rare term at 30,000 rows 3 µs in one, 25 µs in the 15 of a file after
+// some hundred saves). Merging a few pages after each catch-up, as FTS5
+// would later, keeps them few: at a million rows 5 after 100 saves
+// instead of 13, for about 1 ms more a catch-up.
+void mergeSmall(QSqlDatabase &db, const QString &table)
+{
+    exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES('merge', 16)").arg(table));
+}
+
 } // namespace
 
 bool SearchIndex::registerTokenizer(QSqlDatabase &db)
@@ -279,6 +291,7 @@ void SearchIndex::catchUpWords(QSqlDatabase &db, Words words)
                             " WHERE id IN (SELECT id FROM %1)")
                  .arg(log, table));
     exec(db, QStringLiteral("DELETE FROM ") + log);
+    mergeSmall(db, table);
 }
 
 void SearchIndex::catchUp(QSqlDatabase &db, Kind kind)
@@ -306,6 +319,9 @@ void SearchIndex::catchUp(QSqlDatabase &db, Kind kind)
         exec(db, QStringLiteral("INSERT INTO winfun_absent(rowid, absent) SELECT id, ") + AbsentOf +
                      changed);
     exec(db, QStringLiteral("DELETE FROM ") + log);
+    mergeSmall(db, QStringLiteral("winfun_ngram"));
+    if (kind == Kind::NgramAndAbsent)
+        mergeSmall(db, QStringLiteral("winfun_absent"));
 }
 
 void SearchIndex::optimize(QSqlDatabase &db)
