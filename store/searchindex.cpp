@@ -174,8 +174,8 @@ bool holds(QSqlDatabase &db, const QList<std::pair<QString, QString>> &objects)
 // writes, and each term a search asks for is looked up in every b-tree (a
 // rare term at 30,000 rows 3 µs in one, 25 µs in the 15 of a file after
 // some hundred saves). Merging a few pages after each catch-up, as FTS5
-// would later, keeps them few: at a million rows 5 after 100 saves
-// instead of 13, for about 1 ms more a catch-up.
+// would later, keeps them few: at 30,000 rows 7 after 300 saves instead of
+// 15, for 0.04 ms more a catch-up of one saved row (1.6 ms for one of 30).
 void mergeSmall(QSqlDatabase &db, const QString &table)
 {
     exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES('merge', 16)").arg(table));
