@@ -181,7 +181,7 @@ std::optional<KeywordSearch::IndexParts> KeywordSearch::pieceParts() const
     if (!query)
         return std::nullopt;
     const QString piece = m_filter.keyword.toLower();
-    IndexParts parts{IndexQuery{query->table, quoted(piece), query->exact}};
+    IndexParts parts{IndexQuery{query->table, quoted(piece), query->exact}, {}, piece};
     if (piece.size() < LUMIDEX_PIECE_MAX_BYTES) {
         for (const char c : std::string_view(LUMIDEX_PIECE_BYTES))
             parts.others.append(IndexQuery{

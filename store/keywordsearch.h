@@ -55,6 +55,8 @@ public:
     {
         IndexQuery ranged;
         QList<IndexQuery> others = {};
+        // With pieces: the keyword's own piece, in lower case.
+        QString piece = {};
     };
     // The pieces index's query for the keyword (wordQuery) as parts: the
     // keyword's own piece, and for each byte a piece may hold, the pieces

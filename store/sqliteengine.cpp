@@ -644,19 +644,31 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
             return keysOf(found);
     }
     // Where the whole asks FTS5 for a prefix whose own piece is in many rows,
-    // the parts are read here one after the other: FTS5 merges the lists of
-    // all the pieces a prefix begins, copying the merged list again at each
-    // step, and the own piece's long list dominates. Read apart, the longer
-    // pieces cost a fixed look each (about 16 µs at 30,000 rows), so only
-    // where the own piece holds many of the rows.
-    if (!parts.others.isEmpty() && rows >= SplitRows && rows >= largest / 4) {
-        NameReader reader(db);
-        std::vector<QList<qint64>> found(1 + std::size_t(parts.others.size()));
-        for (std::size_t i = 0; i < found.size(); ++i)
-            found[i] = sortedKeys(reader, part(i, 1));
-        return keysOf(found);
-    }
+    // the own piece and the longer ones are read here apart: FTS5 merges the
+    // lists of all the pieces a prefix begins, copying the merged list again
+    // at each step, and the own piece's long list dominates (at 30,000 rows
+    // "handle"* 2.5 ms; its own piece 0.26 ms, the longer ones 0.12 ms).
+    // Only where the own piece holds many of the rows: reading the longer
+    // pieces alone costs a fixed look of the index's list of pieces.
+    if (!parts.others.isEmpty() && rows >= SplitRows && rows >= largest / 4)
+        return keysOf({sortedKeys(NameReader(db), part(0, 1)), longerPieces(db, parts.piece)});
     return sortedKeys(NameReader(db), whole);
+}
+
+QList<qint64> SqliteEngine::longerPieces(QSqlDatabase &db, const QString &piece)
+{
+    // A row once for each of its pieces, which the union of the parts
+    // takes once. One read of the list where asking FTS5 for the pieces
+    // that go on with each next byte costs a look each (37 at 12 µs at
+    // 30,000 rows, against 0.12 ms for the one read); like the list of
+    // pieces in wordQuery, made by the connection's first such search.
+    exec(db, QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.winfun_pieces_rows"
+                            " USING fts5vocab(main, winfun_pieces, instance)"));
+    return sortedKeys(NameReader(db),
+                      Statement{QStringLiteral("SELECT doc FROM temp.winfun_pieces_rows"
+                                               " WHERE term >= :piece || '0'"
+                                               " AND term <= :piece || '~'"),
+                                {{QStringLiteral(":piece"), piece}}});
 }
 
 std::optional<KeywordSearch::IndexQuery>

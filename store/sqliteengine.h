@@ -123,6 +123,10 @@ private:
     // (the ranged part) is in many rows.
     QList<qint64> partKeys(QSqlDatabase &db, const KeywordSearch::IndexParts &parts,
                            const Statement &whole, qint64 largest);
+    // The keys of the rows that hold a piece beginning with this one and
+    // going on, in order, from the pieces index's own list of its pieces
+    // and their rows.
+    QList<qint64> longerPieces(QSqlDatabase &db, const QString &piece);
     // Reads the list of all names, on more connections where it can.
     void readCatalogue(QSqlDatabase &db);
     // The word index the file holds, asked of it once per opening.
