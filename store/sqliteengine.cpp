@@ -648,8 +648,8 @@ QList<qint64> SqliteEngine::partKeys(QSqlDatabase &db, const KeywordSearch::Inde
     // lists of all the pieces a prefix begins, copying the merged list again
     // at each step, and the own piece's long list dominates (at 30,000 rows
     // "handle"* 2.5 ms; its own piece 0.26 ms, the longer ones 0.12 ms).
-    // Only where the own piece holds many of the rows: reading the longer
-    // pieces alone costs a fixed look of the index's list of pieces.
+    // Only where the own piece holds many of the rows: apart, the longer
+    // pieces cost a read of the index's list of pieces of their own.
     if (!parts.others.isEmpty() && rows >= SplitRows && rows >= largest / 4)
         return keysOf({sortedKeys(NameReader(db), part(0, 1)), longerPieces(db, parts.piece)});
     return sortedKeys(NameReader(db), whole);

@@ -119,8 +119,8 @@ private:
     // The keys whole finds, in order, where it asks the index for the rows
     // the parts find together: on more connections, part by part and the
     // ranged part in ranges of keys, where it finds many and they can be
-    // used; else part by part here where whole is a prefix whose own piece
-    // (the ranged part) is in many rows.
+    // used; else the own piece (the ranged part) and the longer pieces
+    // apart here where whole is a prefix whose own piece is in many rows.
     QList<qint64> partKeys(QSqlDatabase &db, const KeywordSearch::IndexParts &parts,
                            const Statement &whole, qint64 largest);
     // The keys of the rows that hold a piece beginning with this one and
