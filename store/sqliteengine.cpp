@@ -357,6 +357,12 @@ void SqliteEngine::open(ConnectionHandle &handle)
         handle.remove();
         throw;
     }
+    // The rows a search checks and the index's lists come through this
+    // cache; SQLite's 2 MB keep too few of them to be found there again (at
+    // 30,000 rows Get%Text checks 1,526 rows: 2.6 ms with 2 MB, each page
+    // read from the file again, 1.5 ms with 16 MB). Pages are taken only as
+    // they are read, and the list of names is read past it (FewCachedPages).
+    exec(db, QStringLiteral("PRAGMA cache_size = -16384"));
 }
 
 void SqliteEngine::beforeStatement(QSqlDatabase &db)
