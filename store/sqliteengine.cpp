@@ -117,12 +117,6 @@ QStringList termsOf(const std::vector<std::pair<qint64, QString>> &sampled)
     return result;
 }
 
-QStringList rarestFirst(QSqlDatabase &db, const QString &table, const QStringList &terms,
-                        qint64 largest)
-{
-    return termsOf(sampledTerms(db, table, terms, largest));
-}
-
 // A candidate row checked costs about as much as this many keys of an
 // index list read. A term found in fewer keys of the sample than FewKeys
 // costs little to read whatever it spares, and the sample tells too little
@@ -666,8 +660,10 @@ QList<qint64> SqliteEngine::longerPieces(QSqlDatabase &db, const QString &piece)
     // A row once for each of its pieces, which the union of the parts
     // takes once. One read of the list where asking FTS5 for the pieces
     // that go on with each next byte costs a look each (37 at 12 µs at
-    // 30,000 rows, against 0.12 ms for the one read); like the list of
-    // pieces in wordQuery, made by the connection's first such search.
+    // 30,000 rows, against 0.12 ms for the one read). Beside the list of
+    // pieces wordQuery asks (there the pieces alone, whose first is found
+    // sooner: at 30,000 rows HWND 0.36 ms, 0.45 ms through this one), and
+    // like it made by the connection's first such search.
     exec(db, QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.winfun_pieces_rows"
                             " USING fts5vocab(main, winfun_pieces, instance)"));
     return sortedKeys(NameReader(db),
@@ -700,7 +696,8 @@ SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 l
             absent->match = commonest.match;
         else if (largest >= RowsPerRange)
             absent->match = KeywordSearch::matchAll(
-                rarestFirst(db, absent->table, KeywordSearch::absentTerms(), largest).mid(0, 2));
+                termsOf(sampledTerms(db, absent->table, KeywordSearch::absentTerms(), largest))
+                    .mid(0, 2));
     }
     // Which of the two finds fewer, judged on the first few thousand keys:
     // both give the same result, one of them sooner. The keyword's own rows

@@ -755,16 +755,17 @@ void TestSearchIndex::manyCandidatesChecked()
 // of the rows the n-grams find (both lists in ranges, the rest of each range
 // checked); and wildcards alone, which find every row with some text (the
 // rows without are among those that lack the two rarest letters, each of
-// which is checked). Where the connections cannot be used, or the rows are
-// too few for them, the word's pieces are read in parts all the same, one
-// after the other. The result is the plain statement's either way. The
-// keys the index sample sees are the first 4,096; the rows beyond them are
-// few, their keys far apart, so that the sample judges the rows many.
+// which is checked: here too many of the sampled rows lack "e" and "a" for
+// those alone). Where the connections cannot be used, or the rows are too
+// few for them, the word's own piece and its longer pieces are read apart
+// all the same. The result is the plain statement's either way. The index's
+// samples see the first 1,024 to 4,096 keys; the rows beyond them are few,
+// their keys far apart, so that the sample judges the rows many.
 void TestSearchIndex::manyRowsInRanges_data()
 {
     QTest::addColumn<QString>("journal");
     QTest::addColumn<QList<qint64>>("farKeys");
-    // Too few for the other connections; the parts read one after the other.
+    // Too few for the other connections; the parts read apart on one.
     QTest::newRow("one connection") << "delete" << QList<qint64>{20000};
     QTest::newRow("one range") << "delete" << QList<qint64>{100000};
     QTest::newRow("ranges") << "delete" << QList<qint64>{0, 90000, 150000, 210000, 270000};
