@@ -309,6 +309,7 @@ KeywordSearch::KeyRange keyRange(std::size_t i, std::size_t parts, qint64 larges
 QList<qint64> common(const QList<qint64> &a, const QList<qint64> &b)
 {
     QList<qint64> result;
+    result.reserve(std::min(a.size(), b.size()));
     std::set_intersection(a.cbegin(), a.cend(), b.cbegin(), b.cend(), std::back_inserter(result));
     return result;
 }
@@ -419,9 +420,9 @@ SearchIndex::Kind SqliteEngine::searchIndex(QSqlDatabase &db)
     return *m_searchIndex;
 }
 
-SqliteEngine::KeyStatements SqliteEngine::keywordStatements(QSqlDatabase &db,
-                                                            const QString &keyword,
-                                                            QList<Statement> found, qint64 largest)
+SqliteEngine::KeyStatements
+SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<Statement> found,
+                                qint64 largest, const std::optional<SampledTerms> &sampled)
 {
     const SearchIndex::Kind index = searchIndex(db);
     const KeywordSearch search({keyword, std::nullopt, std::nullopt});
@@ -431,12 +432,13 @@ SqliteEngine::KeyStatements SqliteEngine::keywordStatements(QSqlDatabase &db,
         return {.found = std::move(found), .parts = KeywordSearch::IndexParts{*query}};
     }
     if (query) {
-        const auto sampled =
-            sampledTerms(db, query->table, KeywordSearch::terms(index, keyword), largest);
-        if (indexNarrows(db, *query, termsOf(sampled), largest))
+        const SampledTerms terms =
+            sampled ? *sampled
+                    : sampledTerms(db, query->table, KeywordSearch::terms(index, keyword), largest);
+        if (indexNarrows(db, *query, termsOf(terms), largest))
             return {.found = std::move(found),
                     .checked =
-                        CheckedSearch{cheapestCandidates(db, *query, sampled, largest), search}};
+                        CheckedSearch{cheapestCandidates(db, *query, terms, largest), search}};
     }
     found.prepend(search.statement(QStringLiteral("rowid")));
     return {.found = std::move(found)};
@@ -586,16 +588,20 @@ QList<qint64> SqliteEngine::wordKeys(QSqlDatabase &db, const WordSearch &search,
     // The candidates that hold the word are found; the others are checked.
     const auto found = [](const QList<qint64> &words, const QList<qint64> &candidates,
                           const auto &check) {
-        const QList<qint64> held = common(candidates, words);
-        const QList<qint64> checked = check(without(candidates, words));
+        QList<qint64> held = common(candidates, words);
+        const QList<qint64> rest = without(candidates, words);
+        if (rest.isEmpty())
+            return held;
+        const QList<qint64> checked = check(rest);
         QList<qint64> keys;
+        keys.reserve(held.size() + checked.size());
         std::set_union(held.cbegin(), held.cend(), checked.cbegin(), checked.cend(),
                        std::back_inserter(keys));
         return keys;
     };
     // Where the word is in many rows, both lists are read in ranges of
     // keys on the other connections, each range's rest checked there.
-    const qint64 rows = largest >= RowsPerRange ? estimatedRows(db, search.words, largest) : 0;
+    const qint64 rows = search.wordRows;
     if (rows >= RowsPerRange) {
         const std::size_t ranges =
             std::size_t(std::min(rows / RowsPerRange, qint64(partsOfRead())));
@@ -741,7 +747,8 @@ std::optional<KeywordSearch::IndexQuery> SqliteEngine::wordQuery(QSqlDatabase &d
 
 std::optional<SqliteEngine::WordSearch>
 SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
-                         const std::optional<KeywordSearch::IndexQuery> &words, qint64 largest)
+                         const std::optional<KeywordSearch::IndexQuery> &words, qint64 largest,
+                         std::optional<SampledTerms> *sampled)
 {
     const KeywordSearch search({keyword, std::nullopt, std::nullopt});
     auto candidates = search.indexQuery(searchIndex(db));
@@ -751,14 +758,19 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     // others checked one by one: judged on the first few thousand keys.
     // A keyword no row holds as a word costs one look.
     const qint64 asWord = sampleCount(db, *words, largest);
-    if (asWord == 0 || 2 * asWord < sampleCount(db, *candidates, largest, 2 * asWord + 1))
+    if (asWord == 0)
         return std::nullopt;
     // Any of the keyword's terms finds all its rows; the candidates that
-    // hold the word need no check.
-    const auto sampled = sampledTerms(db, candidates->table,
-                                      KeywordSearch::terms(searchIndex(db), keyword), largest);
-    return WordSearch{*words, cheapestCandidates(db, *candidates, sampled, largest, asWord),
-                      search};
+    // hold the word need no check. All of them together find no more rows
+    // than the rarest alone, so where it finds few enough they need no
+    // sample of their own.
+    const SampledTerms &terms = sampled->emplace(sampledTerms(
+        db, candidates->table, KeywordSearch::terms(searchIndex(db), keyword), largest));
+    const bool fewCandidates = !terms.empty() && terms.front().first <= 2 * asWord;
+    if (!fewCandidates && 2 * asWord < sampleCount(db, *candidates, largest, 2 * asWord + 1))
+        return std::nullopt;
+    return WordSearch{*words, cheapestCandidates(db, *candidates, terms, largest, asWord), search,
+                      largest / sampleKeys(largest) * asWord};
 }
 
 SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
@@ -812,9 +824,10 @@ SqliteEngine::plannedStatements(QSqlDatabase &db, const SearchFilter &filter, qi
             statements.parts = KeywordSearch::IndexParts{*words};
         return statements;
     }
-    if (auto search = wordSearch(db, filter.keyword, words, largest))
+    std::optional<SampledTerms> sampled;
+    if (auto search = wordSearch(db, filter.keyword, words, largest, &sampled))
         return {.found = filterRows, .words = std::move(search)};
-    return keywordStatements(db, filter.keyword, filterRows, largest);
+    return keywordStatements(db, filter.keyword, filterRows, largest, sampled);
 }
 
 Statement SqliteEngine::allNames() const

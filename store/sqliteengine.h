@@ -8,6 +8,8 @@
 
 #include <optional>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class ConnectionHandle;
 class QSqlDatabase;
@@ -38,6 +40,8 @@ public:
         KeywordSearch::IndexQuery words;
         KeywordSearch::IndexQuery candidates;
         KeywordSearch check;
+        // About how many rows hold the word, judged on the sample.
+        qint64 wordRows = 0;
     };
     // A keyword the index narrows without answering: of the rows it finds
     // for index (candidates), those check.among() finds.
@@ -85,11 +89,15 @@ private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
     // keyStatements but for largest, given.
     KeyStatements plannedStatements(QSqlDatabase &db, const SearchFilter &filter, qint64 largest);
+    // The keyword's terms with how many keys of the sample each finds in
+    // its index, the rarest first; sampled once for a search.
+    using SampledTerms = std::vector<std::pair<qint64, QString>>;
     // The keyword's rows, as the rows of found are: through the index alone
     // where it answers, through its candidates checked where it narrows the
-    // rows enough, else by the scan.
+    // rows enough, else by the scan. The terms are sampled unless given.
     KeyStatements keywordStatements(QSqlDatabase &db, const QString &keyword,
-                                    QList<Statement> found, qint64 largest);
+                                    QList<Statement> found, qint64 largest,
+                                    const std::optional<SampledTerms> &sampled);
     // The query for the rows that lack the keyword, when the index has one
     // and it finds fewer rows than the keyword's own.
     std::optional<KeywordSearch::IndexQuery>
@@ -101,9 +109,10 @@ private:
     std::optional<KeywordSearch::IndexQuery> wordQuery(QSqlDatabase &db, const QString &keyword);
     // The search through the word index, when its query does not answer
     // alone and most of the keyword's rows it finds hold it as a word.
+    // The terms it sampled go into sampled.
     std::optional<WordSearch> wordSearch(QSqlDatabase &db, const QString &keyword,
                                          const std::optional<KeywordSearch::IndexQuery> &words,
-                                         qint64 largest);
+                                         qint64 largest, std::optional<SampledTerms> *sampled);
     // The keys among these whose rows the search finds, in order; many are
     // checked on more connections where they can be.
     QList<qint64> checkedAmong(QSqlDatabase &db, const KeywordSearch &search,
