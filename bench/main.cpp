@@ -47,6 +47,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,48 @@ double timeMedian(const std::function<void()> &f, int minRuns = 3, int maxRuns =
     return median(times);
 }
 
+// The program and its references timed in turns, one run of each a turn:
+// this machine's speed changes by nearly twice from one second to the
+// next, and figures timed apart would compare one speed with another. Each
+// ratio is the median of the turns' own.
+struct Turns
+{
+    std::vector<std::vector<double>> times; // by turn, one time for each function
+
+    double time(std::size_t function) const
+    {
+        std::vector<double> column;
+        for (const std::vector<double> &turn : times)
+            column.push_back(turn[function]);
+        return median(column);
+    }
+    // The median of a's time over b's.
+    double ratio(std::size_t a, std::size_t b) const
+    {
+        std::vector<double> ratios;
+        for (const std::vector<double> &turn : times)
+            ratios.push_back(turn[b] > 0 ? turn[a] / turn[b] : 0);
+        return median(ratios);
+    }
+};
+
+// Each function times itself, once or as the median of a few runs.
+Turns inTurns(const std::vector<std::function<double()>> &functions, int minTurns, int maxTurns,
+              double budget)
+{
+    Turns turns;
+    const auto begin = Clock::now();
+    while (int(turns.times.size()) < maxTurns) {
+        std::vector<double> turn;
+        for (const std::function<double()> &f : functions)
+            turn.push_back(f());
+        turns.times.push_back(std::move(turn));
+        if (int(turns.times.size()) >= minTurns && secondsSince(begin) > budget)
+            break;
+    }
+    return turns;
+}
+
 QString formatTime(double seconds)
 {
     if (seconds < 1e-3)
@@ -115,11 +158,12 @@ void printRow(const QString &figure, const QString &program, const QString &floo
 }
 
 void printTimes(const QString &figure, double program, double floor, const QString &goal,
-                const QString &note = {})
+                const QString &note = {}, std::optional<double> ratio = std::nullopt)
 {
+    if (!ratio && floor > 0)
+        ratio = program / floor;
     printRow(figure, formatTime(program), floor < 0 ? QStringLiteral("–") : formatTime(floor),
-             floor > 0 ? QStringLiteral("%1").arg(program / floor, 0, 'f', 2) : QStringLiteral("–"),
-             goal, note);
+             ratio ? QStringLiteral("%1").arg(*ratio, 0, 'f', 2) : QStringLiteral("–"), goal, note);
 }
 
 void printHeader()
@@ -353,12 +397,6 @@ struct Run
     std::optional<DatabaseSettings> server;
 };
 
-// What a size's figures leave for the comparison across sizes.
-struct EntryTimes
-{
-    double show = 0, save = 0, bookmark = 0, listInsert = 0, indexInsert = 0;
-};
-
 class Bench
 {
 public:
@@ -376,11 +414,13 @@ public:
     };
     void searches(const Run &run, const QList<SearchCase> &named, const QList<SearchCase> &mix);
     void olderFiles(const Run &run, const QList<SearchCase> &cases);
-    EntryTimes entries(const Run &run);
+    void entries(const Run &run);
+    void entriesAcrossSizes(const Run &small, const Run &large);
     void memory(const Run &run);
     void indexSize(const Run &run);
 
 private:
+    // One run of this program in a child's mode, timed.
     double processTime(const QString &mode, const QString &dir);
     // The names of all entries into one buffer, as the floors list them.
     void readAllNames(const Run &run);
@@ -393,47 +433,57 @@ private:
 
 double Bench::processTime(const QString &mode, const QString &dir)
 {
-    return timeMedian(
-        [&] {
-            QProcess process;
-            process.start(m_program, {mode, dir});
-            process.waitForFinished(300000);
-        },
-        5, 9, 5.0);
+    const auto start = Clock::now();
+    QProcess process;
+    process.start(m_program, {mode, dir});
+    process.waitForFinished(300000);
+    return secondsSince(start);
 }
 
 // (1) Start-up: a process that starts Qt, shows its window painted and
 // reads the names; the floor does the same with an empty window and one
-// buffer of names.
+// buffer of names. The two in turns.
 void Bench::startup(const Run &run)
 {
-    const double program = processTime(QStringLiteral("--startup-program"), run.dir);
-    const double floor = processTime(QStringLiteral("--startup-floor"), run.dir);
-    printTimes(QStringLiteral("start-up, a process showing the window with both lists"), program,
-               floor, QStringLiteral("<= 1.5x: ") + met(program <= 1.5 * floor),
+    const Turns processes =
+        inTurns({[&] { return processTime(QStringLiteral("--startup-program"), run.dir); },
+                 [&] { return processTime(QStringLiteral("--startup-floor"), run.dir); }},
+                5, 9, 10.0);
+    const double ratio = processes.ratio(0, 1);
+    printTimes(QStringLiteral("start-up, a process showing the window with both lists"),
+               processes.time(0), processes.time(1),
+               QStringLiteral("<= 1.5x: ") + met(ratio <= 1.5),
                QStringLiteral("floor: a process with an empty Qt window and every name in one "
-                              "buffer"));
+                              "buffer"),
+               ratio);
 
-    const double inProcess = timeMedian(
-        [&] {
-            TForm1 form(run.dir);
-            showPainted(&form);
-        },
-        3, 9, 3.0);
-    const double inProcessFloor = timeMedian(
-        [&] {
-            QWidget window;
-            window.resize(800, 600);
-            showPainted(&window);
-            std::string buffer;
-            std::vector<quint32> ends;
-            RawDatabase(databasePath(run.dir))
-                .intoBuffer("SELECT name FROM winfun", &buffer, &ends);
-        },
-        3, 9, 3.0);
-    printTimes(QStringLiteral("start-up in the process (window shown, painted)"), inProcess,
-               inProcessFloor,
-               QStringLiteral("<= 1.5x: ") + met(inProcess <= 1.5 * inProcessFloor));
+    const Turns inProcess =
+        inTurns({[&] {
+                     const auto start = Clock::now();
+                     {
+                         TForm1 form(run.dir);
+                         showPainted(&form);
+                     }
+                     return secondsSince(start);
+                 },
+                 [&] {
+                     const auto start = Clock::now();
+                     {
+                         QWidget window;
+                         window.resize(800, 600);
+                         showPainted(&window);
+                         std::string buffer;
+                         std::vector<quint32> ends;
+                         RawDatabase(databasePath(run.dir))
+                             .intoBuffer("SELECT name FROM winfun", &buffer, &ends);
+                     }
+                     return secondsSince(start);
+                 }},
+                3, 9, 6.0);
+    const double inProcessRatio = inProcess.ratio(0, 1);
+    printTimes(QStringLiteral("start-up in the process (window shown, painted)"), inProcess.time(0),
+               inProcess.time(1), QStringLiteral("<= 1.5x: ") + met(inProcessRatio <= 1.5), {},
+               inProcessRatio);
 }
 
 void Bench::readAllNames(const Run &run)
@@ -728,28 +778,59 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
         libraries->setCurrentIndex(c.filtered ? libraries->findText(library) : 0);
         categories->setCurrentIndex(c.filtered ? category + 1 : 0);
         button->click(); // warm
-        const double program = timeMedian(
-            [&] {
-                button->click();
-                QCoreApplication::processEvents();
-            },
-            3, 7, 1.0);
-
         std::vector<std::string> found;
-        const double scan = timeMedian(
-            [&] {
-                found = run.server ? serverScan(*scanServer, c.keyword, lib, cat)
-                                   : plainScan(*scanDb, c.keyword, lib, cat);
-            },
-            1, print ? 3 : 1, 1.0);
-        double floor = scan;
-        if (!run.server) {
-            const SqliteEngine::KeyStatements narrowed =
-                engine.keyStatements(handle.database(), {c.keyword, lib, cat});
-            floor = timeMedian(
-                [&] { narrowedQuery(sqliteHandle(handle.database()), narrowed, m_ends.size()); }, 3,
-                7, 1.0);
-        }
+        const auto scanOnce = [&] {
+            const auto start = Clock::now();
+            found = run.server ? serverScan(*scanServer, c.keyword, lib, cat)
+                               : plainScan(*scanDb, c.keyword, lib, cat);
+            return secondsSince(start);
+        };
+        std::optional<SqliteEngine::KeyStatements> narrowed;
+        if (!run.server)
+            narrowed = engine.keyStatements(handle.database(), {c.keyword, lib, cat});
+        // Listing as many names from memory, as many as the scan found in
+        // the turn: copied out of one buffer.
+        const auto listAsMany = [&] {
+            const std::size_t count = std::min(found.size(), m_ends.size());
+            std::string copy;
+            std::vector<quint32> ends;
+            ends.reserve(count);
+            copy.append(m_names.data(), count ? m_ends[count - 1] : 0);
+            for (std::size_t i = 0; i < count; ++i)
+                ends.push_back(m_ends[i]);
+        };
+        const Turns turns =
+            inTurns({[&] {
+                         return timeMedian(
+                             [&] {
+                                 button->click();
+                                 QCoreApplication::processEvents();
+                             },
+                             3, 3, 0);
+                     },
+                     [&] {
+                         // On a server the floor is the scan.
+                         return narrowed ? timeMedian(
+                                               [&] {
+                                                   narrowedQuery(sqliteHandle(handle.database()),
+                                                                 *narrowed, m_ends.size());
+                                               },
+                                               3, 3, 0)
+                                         : 0.0;
+                     },
+                     scanOnce, [&] { return timeMedian(listAsMany, 3, 3, 0); }},
+                    print ? 3 : 1, 7, 1.0);
+        enum
+        {
+            Program,
+            Floor,
+            Scan,
+            Listing
+        };
+        const double program = turns.time(Program);
+        const double scan = turns.time(Scan);
+        const double floor = narrowed ? turns.time(Floor) : scan;
+        const double floorRatio = turns.ratio(Program, narrowed ? Floor : Scan);
 
         // The same names, in the list's order.
         QStringList expected;
@@ -764,21 +845,10 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
         if (!same)
             ++different;
 
-        // Listing as many names from memory: copied out of one buffer.
-        const std::size_t count = std::min(found.size(), m_ends.size());
-        const double list = timeMedian(
-            [&] {
-                std::string copy;
-                std::vector<quint32> ends;
-                ends.reserve(count);
-                copy.append(m_names.data(), count ? m_ends[count - 1] : 0);
-                for (std::size_t i = 0; i < count; ++i)
-                    ends.push_back(m_ends[i]);
-            },
-            3, 7, 0.5);
-        const double speedUp = program > 0 ? scan / program : 0;
+        const double list = turns.time(Listing);
+        const double speedUp = turns.ratio(Scan, Program);
         const bool most = 2 * found.size() >= m_ends.size();
-        const bool goal = speedUp >= 20 || (most && program <= 2 * list);
+        const bool goal = speedUp >= 20 || (most && turns.ratio(Program, Listing) <= 2);
         const QString named = QLatin1Char('"') + c.keyword + QLatin1Char('"') +
                               (c.filtered ? QStringLiteral(" + filters") : QString());
         if (speedUp < worstSpeedUp) {
@@ -804,7 +874,8 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
                            .arg(speedUp, 0, 'f', 1)
                            .arg(most ? QStringLiteral("; listing as many from memory %1")
                                            .arg(formatTime(list))
-                                     : QString()));
+                                     : QString()),
+                       floorRatio);
     };
     for (const SearchCase &c : named)
         measure(c, true);
@@ -904,108 +975,178 @@ void Bench::olderFiles(const Run &run, const QList<SearchCase> &cases)
 
 // (4) Showing, saving and bookmarking one entry, the buttons as a whole,
 // and the saved name's place in the index list.
-EntryTimes Bench::entries(const Run &run)
+
+// The entry buttons on a window of their own, one action at a time, each
+// timed, the message boxes answered by a BoxAccepter. The entries it saves
+// go again when it goes, so that later runs find the same table.
+class EntryActions
 {
-    TForm1 form(run.dir);
-    showPainted(&form);
-    auto *list = child<SortedListBox>(&form, "ListBox1");
-    auto *show = child<QPushButton>(&form, "Button1");
-    auto *bookmark = child<QPushButton>(&form, "Button6");
-    auto *unmark = child<QPushButton>(&form, "Button4");
-    auto *marks = child<SortedListBox>(&form, "ListBox3");
-    auto *add = child<QPushButton>(&form, "Button7");
-    QRandomGenerator random(11);
-    BoxAccepter accepter;
-
-    std::vector<double> showTimes, bookmarkTimes, saveTimes, listTimes;
-    for (int i = 0; i < 40; ++i) {
-        list->setItemIndex(int(random.bounded(quint32(list->count()))));
-        const QString name = list->item(list->itemIndex());
-        auto start = Clock::now();
-        show->click();
-        showTimes.push_back(secondsSince(start));
-
-        if (marks->findPrefix(name) >= 0 && marks->item(marks->findPrefix(name)) == name)
-            continue; // already bookmarked
-        start = Clock::now();
-        bookmark->click();
-        bookmarkTimes.push_back(secondsSince(start));
-        for (int row = 0; row < marks->count(); ++row) {
-            if (marks->item(row) == name) {
-                marks->setItemIndex(row);
-                unmark->click();
-                break;
-            }
-        }
+public:
+    explicit EntryActions(const Run &run)
+        : m_run(run), m_form(run.dir), m_list(child<SortedListBox>(&m_form, "ListBox1")),
+          m_marks(child<SortedListBox>(&m_form, "ListBox3")), m_random(11)
+    {
+        showPainted(&m_form);
     }
-
-    // The save button: a new entry typed in add mode, saved and confirmed.
-    for (int i = 0; i < 30; ++i) {
-        const QString name = QStringLiteral("BenchNewEntry%1x%2").arg(i).arg(random.generate());
-        add->click();
-        child<QLineEdit>(&form, "Edit4")->setText(name);
-        child<QComboBox>(&form, "ComboBox4")->setCurrentIndex(9); // user32
-        child<QPlainTextEdit>(&form, "Memo1")
-            ->setPlainText(
-                QStringLiteral(
-                    "Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long")
-                    .arg(name));
-        child<QPlainTextEdit>(&form, "Memo4")
-            ->setPlainText(QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。")
-                               .arg(name)
-                               .repeated(3));
-        child<QPlainTextEdit>(&form, "Memo2")
-            ->setPlainText(QStringLiteral("hwnd：窗口句柄\n").repeated(15));
-        child<QPlainTextEdit>(&form, "Memo3")
-            ->setPlainText(QStringLiteral("ret = %1(hwnd)\n").arg(name).repeated(25));
-        const auto start = Clock::now();
-        add->click();
-        saveTimes.push_back(secondsSince(start));
-    }
-
-    // The list insert alone.
-    for (int i = 0; i < 30; ++i) {
-        const auto start = Clock::now();
-        list->addItem(QStringLiteral("BenchListed%1x%2").arg(i).arg(random.generate()));
-        listTimes.push_back(secondsSince(start));
-    }
-
-    // The search index takes the saved entries at the next search: its
-    // cost per entry.
-    auto *edit = child<QLineEdit>(&form, "Edit2");
-    edit->setText(QStringLiteral("BenchNewEntry"));
-    const auto start = Clock::now();
-    child<QPushButton>(&form, "Button3")->click();
-    const double catchUp = secondsSince(start);
-    edit->setText(QStringLiteral("BenchNewEntry"));
-    const double searchAlone = timeMedian([&] { child<QPushButton>(&form, "Button3")->click(); });
-
-    // The saved entries go again, so that later runs find the same table.
+    ~EntryActions()
     {
         const char *removeSaved = "DELETE FROM winfun WHERE name LIKE 'BenchNewEntry%'";
-        if (run.server)
-            RawServer(*run.server).texts(removeSaved);
+        if (m_run.server)
+            RawServer(*m_run.server).texts(removeSaved);
         else
-            RawDatabase(databasePath(run.dir)).texts(removeSaved);
+            RawDatabase(databasePath(m_run.dir)).texts(removeSaved);
         // The index takes the removal at once, not during the next run.
-        FunctionStore store(DatabaseSettings::read(run.dir, run.dir));
+        FunctionStore store(DatabaseSettings::read(m_run.dir, m_run.dir));
         store.OpenStore();
         store.SearchNames(QStringLiteral("zz"), std::nullopt, std::nullopt);
     }
 
-    EntryTimes times{median(showTimes), median(saveTimes), median(bookmarkTimes), median(listTimes),
-                     std::max(0.0, catchUp - searchAlone) / 30};
-    printTimes(QStringLiteral("show an entry (Button1)"), times.show, -1,
+    // A random entry shown.
+    double show()
+    {
+        m_list->setItemIndex(int(m_random.bounded(quint32(m_list->count()))));
+        m_shown = m_list->item(m_list->itemIndex());
+        return timed(child<QPushButton>(&m_form, "Button1"));
+    }
+    // The entry shown bookmarked, and the bookmark taken off again; none
+    // when it was bookmarked already.
+    std::optional<double> bookmark()
+    {
+        const int row = m_marks->findPrefix(m_shown);
+        if (row >= 0 && m_marks->item(row) == m_shown)
+            return std::nullopt;
+        const double time = timed(child<QPushButton>(&m_form, "Button6"));
+        for (int marked = 0; marked < m_marks->count(); ++marked) {
+            if (m_marks->item(marked) == m_shown) {
+                m_marks->setItemIndex(marked);
+                child<QPushButton>(&m_form, "Button4")->click();
+                break;
+            }
+        }
+        return time;
+    }
+    // A new entry typed in add mode, saved and confirmed.
+    double save()
+    {
+        auto *add = child<QPushButton>(&m_form, "Button7");
+        const QString name =
+            QStringLiteral("BenchNewEntry%1x%2").arg(m_saved++).arg(m_random.generate());
+        add->click();
+        child<QLineEdit>(&m_form, "Edit4")->setText(name);
+        child<QComboBox>(&m_form, "ComboBox4")->setCurrentIndex(9); // user32
+        child<QPlainTextEdit>(&m_form, "Memo1")
+            ->setPlainText(
+                QStringLiteral(
+                    "Declare Function %1 Lib \"user32\" Alias \"%1\" (ByVal hwnd As Long) As Long")
+                    .arg(name));
+        child<QPlainTextEdit>(&m_form, "Memo4")
+            ->setPlainText(QStringLiteral("该函数获取指定窗口的句柄 %1，如果成功返回非零。")
+                               .arg(name)
+                               .repeated(3));
+        child<QPlainTextEdit>(&m_form, "Memo2")
+            ->setPlainText(QStringLiteral("hwnd：窗口句柄\n").repeated(15));
+        child<QPlainTextEdit>(&m_form, "Memo3")
+            ->setPlainText(QStringLiteral("ret = %1(hwnd)\n").arg(name).repeated(25));
+        return timed(add);
+    }
+    // A name into the index list alone.
+    double listInsert()
+    {
+        const auto start = Clock::now();
+        m_list->addItem(
+            QStringLiteral("BenchListed%1x%2").arg(m_listed++).arg(m_random.generate()));
+        return secondsSince(start);
+    }
+    // What the search index costs for each entry saved so far, taken at the
+    // next search.
+    double indexInsert()
+    {
+        auto *edit = child<QLineEdit>(&m_form, "Edit2");
+        auto *search = child<QPushButton>(&m_form, "Button3");
+        edit->setText(QStringLiteral("BenchNewEntry"));
+        const auto start = Clock::now();
+        search->click();
+        const double catchUp = secondsSince(start);
+        edit->setText(QStringLiteral("BenchNewEntry"));
+        const double searchAlone = timeMedian([&] { search->click(); });
+        return std::max(0.0, catchUp - searchAlone) / std::max(1, m_saved);
+    }
+
+private:
+    static double timed(QPushButton *button)
+    {
+        const auto start = Clock::now();
+        button->click();
+        return secondsSince(start);
+    }
+
+    const Run &m_run;
+    TForm1 m_form;
+    SortedListBox *m_list;
+    SortedListBox *m_marks;
+    QRandomGenerator m_random;
+    QString m_shown;
+    int m_saved = 0;
+    int m_listed = 0;
+};
+
+void Bench::entries(const Run &run)
+{
+    BoxAccepter accepter;
+    EntryActions actions(run);
+    std::vector<double> showTimes, bookmarkTimes, saveTimes, listTimes;
+    for (int i = 0; i < 40; ++i) {
+        showTimes.push_back(actions.show());
+        if (const auto time = actions.bookmark())
+            bookmarkTimes.push_back(*time);
+    }
+    for (int i = 0; i < 30; ++i)
+        saveTimes.push_back(actions.save());
+    for (int i = 0; i < 30; ++i)
+        listTimes.push_back(actions.listInsert());
+
+    printTimes(QStringLiteral("show an entry (Button1)"), median(showTimes), -1,
                QStringLiteral("see below"));
-    printTimes(QStringLiteral("save a new entry (Button7, confirmed)"), times.save, -1,
+    printTimes(QStringLiteral("save a new entry (Button7, confirmed)"), median(saveTimes), -1,
                QStringLiteral("see below"));
-    printTimes(QStringLiteral("bookmark an entry (Button6)"), times.bookmark, -1,
+    printTimes(QStringLiteral("bookmark an entry (Button6)"), median(bookmarkTimes), -1,
                QStringLiteral("see below"));
-    printTimes(QStringLiteral("the saved name into ListBox1"), times.listInsert, -1,
+    printTimes(QStringLiteral("the saved name into ListBox1"), median(listTimes), -1,
                QStringLiteral("flat in N"));
-    printTimes(QStringLiteral("search index insert, per saved entry"), times.indexInsert, -1,
+    printTimes(QStringLiteral("search index insert, per saved entry"), actions.indexInsert(), -1,
                QStringLiteral("reported"), QStringLiteral("taken at the next search"));
-    return times;
+}
+
+// The same actions at the largest size against the smallest, on two windows
+// open side by side, the two in turns.
+void Bench::entriesAcrossSizes(const Run &small, const Run &large)
+{
+    BoxAccepter accepter;
+    EntryActions at(large), against(small);
+    const auto compare = [](const QString &label, const std::vector<std::vector<double>> &turns,
+                            double goal) {
+        const Turns paired{turns};
+        const double ratio = paired.ratio(0, 1);
+        printTimes(label, paired.time(0), paired.time(1),
+                   QStringLiteral("<= %1x: %2").arg(goal, 0, 'f', 1).arg(met(ratio <= goal)),
+                   QStringLiteral("floor: the same at the smallest size, in turns"), ratio);
+    };
+    std::vector<std::vector<double>> shows, bookmarks, saves, inserts;
+    for (int i = 0; i < 40; ++i) {
+        shows.push_back({at.show(), against.show()});
+        const auto atTime = at.bookmark();
+        const auto againstTime = against.bookmark();
+        if (atTime && againstTime)
+            bookmarks.push_back({*atTime, *againstTime});
+    }
+    for (int i = 0; i < 30; ++i)
+        saves.push_back({at.save(), against.save()});
+    for (int i = 0; i < 30; ++i)
+        inserts.push_back({at.listInsert(), against.listInsert()});
+    compare(QStringLiteral("show an entry (Button1)"), shows, 1.2);
+    compare(QStringLiteral("save a new entry (Button7, confirmed)"), saves, 1.2);
+    compare(QStringLiteral("bookmark an entry (Button6)"), bookmarks, 1.2);
+    compare(QStringLiteral("the saved name into ListBox1"), inserts, 1.2);
 }
 
 // (5) Resident memory of the window with its lists, per name: the median of
@@ -1244,7 +1385,6 @@ int main(int argc, char *argv[])
     Bench bench(app.applicationFilePath(), emptyDir);
     // Every figure for each size, on the file or on the server.
     const auto measure = [&](const std::vector<Run> &measured) {
-        std::vector<EntryTimes> entryTimes;
         for (const Run &run : measured) {
             const auto runStart = Clock::now();
             if (run.server)
@@ -1261,7 +1401,7 @@ int main(int argc, char *argv[])
             bench.searches(run, named, mix);
             if (!run.server)
                 bench.olderFiles(run, {{"Window", false}, {phrase.left(3), false}, {"W", false}});
-            entryTimes.push_back(bench.entries(run));
+            bench.entries(run);
             bench.memory(run);
             if (!run.server)
                 bench.indexSize(run);
@@ -1269,23 +1409,15 @@ int main(int argc, char *argv[])
                 QStringLiteral("\n(this size took %1)").arg(formatTime(secondsSince(runStart))));
         }
 
+        // Two windows on one file would slow each other down: each save
+        // by one discards the pages the other keeps.
+        if (measured.size() < 2)
+            return;
         printLine(QStringLiteral("\none entry, %1 entries against %2\n")
                       .arg(sizes.last())
                       .arg(sizes.first()));
         printHeader();
-        const EntryTimes &large = entryTimes.back(), &small = entryTimes.front();
-        const auto compare = [](const QString &label, double at, double against, double goal) {
-            printTimes(
-                label, at, against,
-                QStringLiteral("<= %1x: %2").arg(goal, 0, 'f', 1).arg(met(at <= goal * against)),
-                QStringLiteral("floor: the same at the smallest size"));
-        };
-        compare(QStringLiteral("show an entry (Button1)"), large.show, small.show, 1.2);
-        compare(QStringLiteral("save a new entry (Button7, confirmed)"), large.save, small.save,
-                1.2);
-        compare(QStringLiteral("bookmark an entry (Button6)"), large.bookmark, small.bookmark, 1.2);
-        compare(QStringLiteral("the saved name into ListBox1"), large.listInsert, small.listInsert,
-                1.2);
+        bench.entriesAcrossSizes(measured.front(), measured.back());
     };
     measure(runs);
 
