@@ -799,27 +799,24 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
             for (std::size_t i = 0; i < count; ++i)
                 ends.push_back(m_ends[i]);
         };
-        const Turns turns =
-            inTurns({[&] {
-                         return timeMedian(
-                             [&] {
-                                 button->click();
-                                 QCoreApplication::processEvents();
-                             },
-                             3, 3, 0);
-                     },
-                     [&] {
-                         // On a server the floor is the scan.
-                         return narrowed ? timeMedian(
-                                               [&] {
-                                                   narrowedQuery(sqliteHandle(handle.database()),
-                                                                 *narrowed, m_ends.size());
-                                               },
-                                               3, 3, 0)
-                                         : 0.0;
-                     },
-                     scanOnce, [&] { return timeMedian(listAsMany, 3, 3, 0); }},
-                    print ? 3 : 1, 7, 1.0);
+        // The click and the floor warmed in each turn, as they were before
+        // it: after the scan the caches hold none of their data.
+        const auto warmed = [](const std::function<void()> &f) {
+            f();
+            return timeMedian(f, 3, 3, 0);
+        };
+        const auto click = [&] {
+            button->click();
+            QCoreApplication::processEvents();
+        };
+        const auto narrowedRead = [&] {
+            narrowedQuery(sqliteHandle(handle.database()), *narrowed, m_ends.size());
+        };
+        const Turns turns = inTurns({[&] { return warmed(click); },
+                                     // On a server the floor is the scan.
+                                     [&] { return narrowed ? warmed(narrowedRead) : 0.0; },
+                                     scanOnce, [&] { return timeMedian(listAsMany, 3, 3, 0); }},
+                                    print ? 3 : 1, 7, 1.0);
         enum
         {
             Program,
@@ -1131,18 +1128,38 @@ void Bench::entriesAcrossSizes(const Run &small, const Run &large)
                    QStringLiteral("<= %1x: %2").arg(goal, 0, 'f', 1).arg(met(ratio <= goal)),
                    QStringLiteral("floor: the same at the smallest size, in turns"), ratio);
     };
+    // A turn is one action on each window, the two taking turns at going
+    // first: an action right after the other window's runs slower, the
+    // caches holding the other's data, whichever size it is (either order
+    // kept for every turn made the same sizes' ratio 0.85 or 1.26).
+    const auto both = [](int turn, const auto &onAt, const auto &onAgainst) {
+        if (turn % 2 == 0) {
+            const auto first = onAt();
+            return std::pair{first, onAgainst()};
+        }
+        const auto first = onAgainst();
+        return std::pair{onAt(), first};
+    };
     std::vector<std::vector<double>> shows, bookmarks, saves, inserts;
     for (int i = 0; i < 40; ++i) {
-        shows.push_back({at.show(), against.show()});
-        const auto atTime = at.bookmark();
-        const auto againstTime = against.bookmark();
-        if (atTime && againstTime)
-            bookmarks.push_back({*atTime, *againstTime});
+        const auto [atShow, againstShow] = both(
+            i, [&] { return at.show(); }, [&] { return against.show(); });
+        shows.push_back({atShow, againstShow});
+        const auto [atMark, againstMark] = both(
+            i, [&] { return at.bookmark(); }, [&] { return against.bookmark(); });
+        if (atMark && againstMark)
+            bookmarks.push_back({*atMark, *againstMark});
     }
-    for (int i = 0; i < 30; ++i)
-        saves.push_back({at.save(), against.save()});
-    for (int i = 0; i < 30; ++i)
-        inserts.push_back({at.listInsert(), against.listInsert()});
+    for (int i = 0; i < 30; ++i) {
+        const auto [atSave, againstSave] = both(
+            i, [&] { return at.save(); }, [&] { return against.save(); });
+        saves.push_back({atSave, againstSave});
+    }
+    for (int i = 0; i < 30; ++i) {
+        const auto [atInsert, againstInsert] = both(
+            i, [&] { return at.listInsert(); }, [&] { return against.listInsert(); });
+        inserts.push_back({atInsert, againstInsert});
+    }
     compare(QStringLiteral("show an entry (Button1)"), shows, 1.2);
     compare(QStringLiteral("save a new entry (Button7, confirmed)"), saves, 1.2);
     compare(QStringLiteral("bookmark an entry (Button6)"), bookmarks, 1.2);
