@@ -1128,38 +1128,33 @@ void Bench::entriesAcrossSizes(const Run &small, const Run &large)
                    QStringLiteral("<= %1x: %2").arg(goal, 0, 'f', 1).arg(met(ratio <= goal)),
                    QStringLiteral("floor: the same at the smallest size, in turns"), ratio);
     };
-    // A turn is one action on each window, the two taking turns at going
-    // first: an action right after the other window's runs slower, the
-    // caches holding the other's data, whichever size it is (either order
-    // kept for every turn made the same sizes' ratio 0.85 or 1.26).
-    const auto both = [](int turn, const auto &onAt, const auto &onAgainst) {
-        if (turn % 2 == 0) {
-            const auto first = onAt();
-            return std::pair{first, onAgainst()};
-        }
-        const auto first = onAgainst();
-        return std::pair{onAt(), first};
+    // A turn is two actions on each window, in the order at, against,
+    // against, at: an action right after the other window's runs slower,
+    // the caches holding the other's data, whichever size it is (one order
+    // kept for every turn made the same sizes' ratio 0.85 or 1.26). A
+    // turn's time on a window is the mean of its two actions.
+    const auto both = [](const auto &onAt, const auto &onAgainst) {
+        const std::optional<double> at1 = onAt(), against1 = onAgainst(), against2 = onAgainst(),
+                                    at2 = onAt();
+        std::optional<std::vector<double>> turn;
+        if (at1 && at2 && against1 && against2)
+            turn = std::vector<double>{(*at1 + *at2) / 2, (*against1 + *against2) / 2};
+        return turn;
     };
     std::vector<std::vector<double>> shows, bookmarks, saves, inserts;
-    for (int i = 0; i < 40; ++i) {
-        const auto [atShow, againstShow] = both(
-            i, [&] { return at.show(); }, [&] { return against.show(); });
-        shows.push_back({atShow, againstShow});
-        const auto [atMark, againstMark] = both(
-            i, [&] { return at.bookmark(); }, [&] { return against.bookmark(); });
-        if (atMark && againstMark)
-            bookmarks.push_back({*atMark, *againstMark});
+    const auto add = [](std::vector<std::vector<double>> &turns,
+                        const std::optional<std::vector<double>> &turn) {
+        if (turn)
+            turns.push_back(*turn);
+    };
+    for (int i = 0; i < 20; ++i) {
+        add(shows, both([&] { return at.show(); }, [&] { return against.show(); }));
+        add(bookmarks, both([&] { return at.bookmark(); }, [&] { return against.bookmark(); }));
     }
-    for (int i = 0; i < 30; ++i) {
-        const auto [atSave, againstSave] = both(
-            i, [&] { return at.save(); }, [&] { return against.save(); });
-        saves.push_back({atSave, againstSave});
-    }
-    for (int i = 0; i < 30; ++i) {
-        const auto [atInsert, againstInsert] = both(
-            i, [&] { return at.listInsert(); }, [&] { return against.listInsert(); });
-        inserts.push_back({atInsert, againstInsert});
-    }
+    for (int i = 0; i < 15; ++i)
+        add(saves, both([&] { return at.save(); }, [&] { return against.save(); }));
+    for (int i = 0; i < 15; ++i)
+        add(inserts, both([&] { return at.listInsert(); }, [&] { return against.listInsert(); }));
     compare(QStringLiteral("show an entry (Button1)"), shows, 1.2);
     compare(QStringLiteral("save a new entry (Button7, confirmed)"), saves, 1.2);
     compare(QStringLiteral("bookmark an entry (Button6)"), bookmarks, 1.2);
