@@ -19,6 +19,7 @@
 #include "sortedlistbox.h"
 #include "sqliteengine.h"
 #include "sqlitehandle.h"
+#include "storeerror.h"
 #include "syntheticdatabase.h"
 #include "syntheticserver.h"
 #include "tform1.h"
@@ -993,9 +994,14 @@ public:
         else
             RawDatabase(databasePath(m_run.dir)).texts(removeSaved);
         // The index takes the removal at once, not during the next run.
-        FunctionStore store(DatabaseSettings::read(m_run.dir, m_run.dir));
-        store.OpenStore();
-        store.SearchNames(QStringLiteral("zz"), std::nullopt, std::nullopt);
+        try {
+            FunctionStore store(DatabaseSettings::read(m_run.dir, m_run.dir));
+            store.OpenStore();
+            store.SearchNames(QStringLiteral("zz"), std::nullopt, std::nullopt);
+        } catch (const StoreError &error) {
+            printLine(QStringLiteral("(the index did not take the removal now: %1)")
+                          .arg(error.message()));
+        }
     }
 
     // A random entry shown.
