@@ -48,6 +48,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,7 +112,8 @@ struct Turns
     {
         std::vector<double> ratios;
         for (const std::vector<double> &turn : times)
-            ratios.push_back(turn[b] > 0 ? turn[a] / turn[b] : 0);
+            ratios.push_back(turn[b] > 0 ? turn[a] / turn[b]
+                                         : std::numeric_limits<double>::infinity());
         return median(ratios);
     }
 };
