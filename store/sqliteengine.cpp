@@ -98,10 +98,10 @@ qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qin
 
 // The terms with how many of the first few thousand keys each finds in the
 // index's table, the rarest first.
-std::vector<std::pair<qint64, QString>> sampledTerms(QSqlDatabase &db, const QString &table,
-                                                     const QStringList &terms, qint64 largest)
+SqliteEngine::SampledTerms sampledTerms(QSqlDatabase &db, const QString &table,
+                                        const QStringList &terms, qint64 largest)
 {
-    std::vector<std::pair<qint64, QString>> sampled;
+    SqliteEngine::SampledTerms sampled;
     for (const QString &term : terms)
         sampled.emplace_back(sampleCount(db, {table, term}, largest), term);
     std::stable_sort(sampled.begin(), sampled.end(),
@@ -109,7 +109,7 @@ std::vector<std::pair<qint64, QString>> sampledTerms(QSqlDatabase &db, const QSt
     return sampled;
 }
 
-QStringList termsOf(const std::vector<std::pair<qint64, QString>> &sampled)
+QStringList termsOf(const SqliteEngine::SampledTerms &sampled)
 {
     QStringList result;
     for (const auto &[count, term] : sampled)
@@ -134,7 +134,7 @@ constexpr qint64 FewKeys = 16;
 // taken; then a term more, the rarest first, while it could still pay for
 // itself.
 KeywordSearch::IndexQuery cheapestCandidates(QSqlDatabase &db, KeywordSearch::IndexQuery query,
-                                             const std::vector<std::pair<qint64, QString>> &sampled,
+                                             const SqliteEngine::SampledTerms &sampled,
                                              qint64 largest, qint64 held = 0)
 {
     QStringList terms;
@@ -432,9 +432,11 @@ SqliteEngine::keywordStatements(QSqlDatabase &db, const QString &keyword, QList<
         return {.found = std::move(found), .parts = KeywordSearch::IndexParts{*query}};
     }
     if (query) {
-        const SampledTerms terms =
+        std::optional<SampledTerms> own;
+        const SampledTerms &terms =
             sampled ? *sampled
-                    : sampledTerms(db, query->table, KeywordSearch::terms(index, keyword), largest);
+                    : own.emplace(sampledTerms(db, query->table,
+                                               KeywordSearch::terms(index, keyword), largest));
         if (indexNarrows(db, *query, termsOf(terms), largest))
             return {.found = std::move(found),
                     .checked =
@@ -694,16 +696,21 @@ SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 l
     // Where the first few thousand keys show more, on a large file the two
     // terms that find the fewest, found by a sample of each (4 ms at a
     // million rows).
+    // A count below its limit is the whole count, kept for the comparison
+    // below.
+    std::optional<qint64> lacking;
     if (!absent->exact) {
         const KeywordSearch::IndexQuery commonest{
             absent->table, KeywordSearch::matchAll(KeywordSearch::absentTerms("ea")), false};
         const qint64 few = sampleKeys(largest) / 256;
-        if (sampleCount(db, commonest, largest, few) < few)
+        if (const qint64 count = sampleCount(db, commonest, largest, few); count < few) {
             absent->match = commonest.match;
-        else if (largest >= RowsPerRange)
+            lacking = count;
+        } else if (largest >= RowsPerRange) {
             absent->match = KeywordSearch::matchAll(
                 termsOf(sampledTerms(db, absent->table, KeywordSearch::absentTerms(), largest))
                     .mid(0, 2));
+        }
     }
     // Which of the two finds fewer, judged on the first few thousand keys:
     // both give the same result, one of them sooner. The keyword's own rows
@@ -712,8 +719,9 @@ SqliteEngine::fewerAbsent(QSqlDatabase &db, const SearchFilter &filter, qint64 l
     const auto found = search.indexQuery(*m_searchIndex);
     if (!found)
         return absent;
-    const qint64 lacking = sampleCount(db, *absent, largest);
-    if (lacking < sampleCount(db, *found, largest, lacking + 1))
+    if (!lacking)
+        lacking = sampleCount(db, *absent, largest);
+    if (*lacking < sampleCount(db, *found, largest, *lacking + 1))
         return absent;
     return std::nullopt;
 }

@@ -23,6 +23,10 @@ class QSqlDatabase;
 class SqliteEngine : public StorageEngine
 {
 public:
+    // A keyword's index terms with how many keys of the sample each finds,
+    // the rarest first; sampled once for a search.
+    using SampledTerms = std::vector<std::pair<qint64, QString>>;
+
     explicit SqliteEngine(const QString &path);
 
     // Opens the file for reading and writing; fails when it is missing,
@@ -89,9 +93,6 @@ private:
     NameList searchByKeys(QSqlDatabase &db, const SearchFilter &filter);
     // keyStatements but for largest, given.
     KeyStatements plannedStatements(QSqlDatabase &db, const SearchFilter &filter, qint64 largest);
-    // The keyword's terms with how many keys of the sample each finds in
-    // its index, the rarest first; sampled once for a search.
-    using SampledTerms = std::vector<std::pair<qint64, QString>>;
     // The keyword's rows, as the rows of found are: through the index alone
     // where it answers, through its candidates checked where it narrows the
     // rows enough, else by the scan. The terms are sampled unless given.
