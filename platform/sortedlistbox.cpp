@@ -4,9 +4,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -35,7 +37,8 @@ public:
         item.text.clear();
         const QWidget *widget = item.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        if (!isPlain(item))
+            style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
         const QFontMetrics metrics(item.font);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &item, widget) + 1;
@@ -48,16 +51,56 @@ public:
         painter->setFont(item.font);
         painter->setPen(
             item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QPoint(area.left(), area.top() + area.height() - below),
-                          fits(text, item.font, metrics, area.width())
-                              ? text
-                              : metrics.elidedText(text, Qt::ElideRight, area.width()));
+        const QString shown = fits(text, item.font, metrics, area.width())
+                                  ? text
+                                  : metrics.elidedText(text, Qt::ElideRight, area.width());
+        // A laid-out text is placed by its top; its baseline lies the face's
+        // unrounded ascent below.
+        const qreal baseline = area.top() + area.height() - below;
+        painter->drawStaticText(QPointF(area.left(), baseline - QFontMetricsF(item.font).ascent()),
+                                laidOut(shown, item.font));
         painter->restore();
     }
 
     static constexpr int ItemHeight = 12;
 
 private:
+    // A row the style would leave as it is: no selection, focus, hover,
+    // brush, icon or check box to draw.
+    static bool isPlain(const QStyleOptionViewItem &item)
+    {
+        constexpr QStyle::State drawn =
+            QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver;
+        constexpr QStyleOptionViewItem::ViewItemFeatures decorated =
+            QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
+            QStyleOptionViewItem::HasDecoration;
+        return !(item.state & drawn) && !(item.features & decorated) &&
+               item.backgroundBrush.style() == Qt::NoBrush;
+    }
+
+    // The text shaped once: shaping it again at every paint was half of
+    // painting a row. The rows in view change little from one paint to the
+    // next; the cache is emptied when it has held a few screens of them.
+    const QStaticText &laidOut(const QString &text, const QFont &font) const
+    {
+        if (font != m_laidOutFont || m_laidOut.size() >= LaidOutRows) {
+            m_laidOut.clear();
+            m_laidOutFont = font;
+        }
+        auto found = m_laidOut.find(text);
+        if (found == m_laidOut.end()) {
+            QStaticText laid(text);
+            laid.setTextFormat(Qt::PlainText);
+            laid.prepare(QTransform(), font);
+            found = m_laidOut.insert(text, laid);
+        }
+        return *found;
+    }
+
+    static constexpr qsizetype LaidOutRows = 1024;
+    mutable QHash<QString, QStaticText> m_laidOut;
+    mutable QFont m_laidOutFont;
+
     // Whether the text surely fits without measuring it: shaping each name
     // only to learn that it fits was a fifth of painting a row. An ASCII
     // name is no wider than its length times the widest ASCII character.
