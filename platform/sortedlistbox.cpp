@@ -97,7 +97,7 @@ private:
         return *found;
     }
 
-    static constexpr qsizetype LaidOutRows = 1024;
+    static constexpr qsizetype LaidOutRows = 256;
     mutable QHash<QString, QStaticText> m_laidOut;
     mutable QFont m_laidOutFont;
 
