@@ -57,8 +57,12 @@ public:
         // A laid-out text is placed by its top; its baseline lies the face's
         // unrounded ascent below.
         const qreal baseline = area.top() + area.height() - below;
-        painter->drawStaticText(QPointF(area.left(), baseline - QFontMetricsF(item.font).ascent()),
-                                laidOut(shown, item.font));
+        if (isOneLine(shown))
+            painter->drawStaticText(
+                QPointF(area.left(), baseline - QFontMetricsF(item.font).ascent()),
+                laidOut(shown, item.font));
+        else
+            painter->drawText(QPointF(area.left(), baseline), shown);
         painter->restore();
     }
 
@@ -76,6 +80,16 @@ private:
             QStyleOptionViewItem::HasDecoration;
         return !(item.state & drawn) && !(item.features & decorated) &&
                item.backgroundBrush.style() == Qt::NoBrush;
+    }
+
+    // Whether a laid-out text shows as the painter draws it on one line: a
+    // layout breaks lines at line feeds and separators and drops NULs.
+    static bool isOneLine(const QString &text)
+    {
+        return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() < 0x20 || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator;
+        });
     }
 
     // The text shaped once: shaping it again at every paint was half of

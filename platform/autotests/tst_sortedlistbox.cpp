@@ -31,6 +31,8 @@ class TestSortedListBox : public QObject
 
 private slots:
     void paintsItsCurrentState();
+    void oddNameStaysInItsRow_data();
+    void oddNameStaysInItsRow();
 };
 
 // Each change is compared with a list that starts in the changed state: a
@@ -73,6 +75,29 @@ void TestSortedListBox::paintsItsCurrentState()
 
     list->setItems(others);
     QCOMPARE(shown(*list), shown(*fresh(others, bold, -1)));
+}
+
+void TestSortedListBox::oddNameStaysInItsRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("line feed") << QStringLiteral("New\nLine");
+    QTest::newRow("carriage return") << QStringLiteral("Cr\rLf\nx");
+    QTest::newRow("line separator") << QStringLiteral("New\u2028Line");
+}
+
+// A name with a line break, as imported data may hold, is drawn on its own
+// row: the row below shows as it does below a plain name.
+void TestSortedListBox::oddNameStaysInItsRow()
+{
+    QFETCH(QString, name);
+    const auto secondRow = [](const QString &first) {
+        SortedListBox list;
+        list.resize(160, 120);
+        list.setItems(nameList({first, QStringLiteral("zz")}));
+        list.show();
+        return shown(list).copy(list.visualRect(list.model()->index(1, 0)));
+    };
+    QCOMPARE(secondRow(name), secondRow(QStringLiteral("Arc")));
 }
 
 QTEST_MAIN(TestSortedListBox)
