@@ -2,6 +2,7 @@
 // items from the second to the last and then the first.
 
 #include "namelistmodel.h"
+#include "testnamelist.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -11,14 +12,6 @@
 using Moves = QList<QPair<int, int>>;
 
 namespace {
-NameList nameList(const QStringList &names)
-{
-    NameList list;
-    for (const QString &name : names)
-        list.append(name);
-    return list;
-}
-
 // The model's names, row by row.
 QStringList listed(const NameListModel &model)
 {

@@ -1,22 +1,14 @@
 // How the sorted list paints its rows: what it shows must not depend on
 // what it painted before.
 
-#include "namelist.h"
 #include "sortedlistbox.h"
+#include "testnamelist.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QTest>
 
 namespace {
-NameList nameList(const QStringList &names)
-{
-    NameList list;
-    for (const QString &name : names)
-        list.append(name);
-    return list;
-}
-
 // The rows as the list paints them now.
 QImage shown(SortedListBox &list)
 {
