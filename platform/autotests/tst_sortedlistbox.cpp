@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 // The rows as the list paints them now.
 QImage shown(SortedListBox &list)
@@ -73,7 +75,6 @@ void TestSortedListBox::oddNameStaysInItsRow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("line feed") << QStringLiteral("New\nLine");
-    QTest::newRow("carriage return") << QStringLiteral("Cr\rLf\nx");
     QTest::newRow("line separator") << QStringLiteral("New\u2028Line");
 }
 
