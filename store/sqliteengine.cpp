@@ -97,13 +97,18 @@ qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qin
 }
 
 // The terms with how many of the first few thousand keys each finds in the
-// index's table, the rarest first.
+// index's table, the rarest first; with enough, only up to the first term
+// that finds no more keys than that.
 SqliteEngine::SampledTerms sampledTerms(QSqlDatabase &db, const QString &table,
-                                        const QStringList &terms, qint64 largest)
+                                        const QStringList &terms, qint64 largest,
+                                        std::optional<qint64> enough = std::nullopt)
 {
     SqliteEngine::SampledTerms sampled;
-    for (const QString &term : terms)
+    for (const QString &term : terms) {
         sampled.emplace_back(sampleCount(db, {table, term}, largest), term);
+        if (enough && sampled.back().first <= *enough)
+            break;
+    }
     std::stable_sort(sampled.begin(), sampled.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     return sampled;
@@ -769,16 +774,23 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     if (asWord == 0)
         return std::nullopt;
     // Any of the keyword's terms finds all its rows; the candidates that
-    // hold the word need no check. All of them together find no more rows
-    // than the rarest alone, so where it finds few enough they need no
-    // sample of their own.
+    // hold the word need no check. A term that finds on the sample no row
+    // but those holding the word is as narrow as candidates get there: the
+    // terms after it go unsampled, and it is the candidates. Else all of
+    // them together find no more rows than the rarest alone, so where it
+    // finds few enough they need no sample of their own.
+    const qint64 wordRows = largest / sampleKeys(largest) * asWord;
     const SampledTerms &terms = sampled->emplace(sampledTerms(
-        db, candidates->table, KeywordSearch::terms(searchIndex(db), keyword), largest));
+        db, candidates->table, KeywordSearch::terms(searchIndex(db), keyword), largest, asWord));
+    if (!terms.empty() && terms.front().first <= asWord) {
+        candidates->match = terms.front().second;
+        return WordSearch{*words, *candidates, search, wordRows};
+    }
     const bool fewCandidates = !terms.empty() && terms.front().first <= 2 * asWord;
     if (!fewCandidates && 2 * asWord < sampleCount(db, *candidates, largest, 2 * asWord + 1))
         return std::nullopt;
     return WordSearch{*words, cheapestCandidates(db, *candidates, terms, largest, asWord), search,
-                      largest / sampleKeys(largest) * asWord};
+                      wordRows};
 }
 
 SqliteEngine::KeyStatements SqliteEngine::keyStatements(QSqlDatabase &db,
