@@ -57,10 +57,10 @@ public:
         // A laid-out text is placed by its top; its baseline lies the face's
         // unrounded ascent below.
         const qreal baseline = area.top() + area.height() - below;
-        if (isOneLine(shown))
+        const QStaticText *laid = isOneLine(shown) ? laidOut(shown, item.font) : nullptr;
+        if (laid)
             painter->drawStaticText(
-                QPointF(area.left(), baseline - QFontMetricsF(item.font).ascent()),
-                laidOut(shown, item.font));
+                QPointF(area.left(), baseline - QFontMetricsF(item.font).ascent()), *laid);
         else
             painter->drawText(QPointF(area.left(), baseline), shown);
         painter->restore();
@@ -93,9 +93,12 @@ private:
     }
 
     // The text shaped once: shaping it again at every paint was half of
-    // painting a row. The rows in view change little from one paint to the
-    // next; the cache is emptied when it has held a few screens of them.
-    const QStaticText &laidOut(const QString &text, const QFont &font) const
+    // painting a row. Laying a text out to keep costs a tenth more than
+    // drawing it, so a name is kept from its second paint on: a row
+    // scrolled into view once costs what it did. The rows in view change
+    // little from one paint to the next; the cache is emptied when it has
+    // held a few screens of them. None for a name painted the first time.
+    const QStaticText *laidOut(const QString &text, const QFont &font) const
     {
         if (font != m_laidOutFont || m_laidOut.size() >= LaidOutRows) {
             m_laidOut.clear();
@@ -103,12 +106,16 @@ private:
         }
         auto found = m_laidOut.find(text);
         if (found == m_laidOut.end()) {
-            QStaticText laid(text);
-            laid.setTextFormat(Qt::PlainText);
-            laid.prepare(QTransform(), font);
-            found = m_laidOut.insert(text, laid);
+            // An empty text marks the name as painted once.
+            m_laidOut.insert(text, QStaticText());
+            return nullptr;
         }
-        return *found;
+        if (found->text().isEmpty()) {
+            found->setText(text);
+            found->setTextFormat(Qt::PlainText);
+            found->prepare(QTransform(), font);
+        }
+        return &*found;
     }
 
     static constexpr qsizetype LaidOutRows = 256;
