@@ -75,6 +75,14 @@ double median(const std::vector<double> &values)
     return quantile(values, 0.5);
 }
 
+// One run of f, in seconds.
+double timedOnce(const std::function<void()> &f)
+{
+    const auto start = Clock::now();
+    f();
+    return secondsSince(start);
+}
+
 // Runs f at least minRuns times and then until the time budget is spent
 // (at most maxRuns); returns the median of the run times in seconds.
 double timeMedian(const std::function<void()> &f, int minRuns = 3, int maxRuns = 9,
@@ -83,9 +91,7 @@ double timeMedian(const std::function<void()> &f, int minRuns = 3, int maxRuns =
     std::vector<double> times;
     const auto begin = Clock::now();
     while (int(times.size()) < maxRuns) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(secondsSince(start));
+        times.push_back(timedOnce(f));
         if (int(times.size()) >= minRuns && secondsSince(begin) > budget)
             break;
     }
@@ -436,11 +442,11 @@ private:
 
 double Bench::processTime(const QString &mode, const QString &dir)
 {
-    const auto start = Clock::now();
-    QProcess process;
-    process.start(m_program, {mode, dir});
-    process.waitForFinished(300000);
-    return secondsSince(start);
+    return timedOnce([&] {
+        QProcess process;
+        process.start(m_program, {mode, dir});
+        process.waitForFinished(300000);
+    });
 }
 
 // (1) Start-up: a process that starts Qt, shows its window painted and
@@ -462,16 +468,13 @@ void Bench::startup(const Run &run)
 
     const Turns inProcess =
         inTurns({[&] {
-                     const auto start = Clock::now();
-                     {
+                     return timedOnce([&] {
                          TForm1 form(run.dir);
                          showPainted(&form);
-                     }
-                     return secondsSince(start);
+                     });
                  },
                  [&] {
-                     const auto start = Clock::now();
-                     {
+                     return timedOnce([&] {
                          QWidget window;
                          window.resize(800, 600);
                          showPainted(&window);
@@ -479,8 +482,7 @@ void Bench::startup(const Run &run)
                          std::vector<quint32> ends;
                          RawDatabase(databasePath(run.dir))
                              .intoBuffer("SELECT name FROM winfun", &buffer, &ends);
-                     }
-                     return secondsSince(start);
+                     });
                  }},
                 3, 9, 6.0);
     const double inProcessRatio = inProcess.ratio(0, 1);
@@ -783,10 +785,10 @@ void Bench::searches(const Run &run, const QList<SearchCase> &named, const QList
         button->click(); // warm
         std::vector<std::string> found;
         const auto scanOnce = [&] {
-            const auto start = Clock::now();
-            found = run.server ? serverScan(*scanServer, c.keyword, lib, cat)
-                               : plainScan(*scanDb, c.keyword, lib, cat);
-            return secondsSince(start);
+            return timedOnce([&] {
+                found = run.server ? serverScan(*scanServer, c.keyword, lib, cat)
+                                   : plainScan(*scanDb, c.keyword, lib, cat);
+            });
         };
         std::optional<SqliteEngine::KeyStatements> narrowed;
         if (!run.server)
@@ -1057,10 +1059,10 @@ public:
     // A name into the index list alone.
     double listInsert()
     {
-        const auto start = Clock::now();
-        m_list->addItem(
-            QStringLiteral("BenchListed%1x%2").arg(m_listed++).arg(m_random.generate()));
-        return secondsSince(start);
+        return timedOnce([&] {
+            m_list->addItem(
+                QStringLiteral("BenchListed%1x%2").arg(m_listed++).arg(m_random.generate()));
+        });
     }
     // What the search index costs for each entry saved so far, taken at the
     // next search.
@@ -1069,9 +1071,7 @@ public:
         auto *edit = child<QLineEdit>(&m_form, "Edit2");
         auto *search = child<QPushButton>(&m_form, "Button3");
         edit->setText(QStringLiteral("BenchNewEntry"));
-        const auto start = Clock::now();
-        search->click();
-        const double catchUp = secondsSince(start);
+        const double catchUp = timedOnce([&] { search->click(); });
         edit->setText(QStringLiteral("BenchNewEntry"));
         const double searchAlone = timeMedian([&] { search->click(); });
         return std::max(0.0, catchUp - searchAlone) / std::max(1, m_saved);
@@ -1080,9 +1080,7 @@ public:
 private:
     static double timed(QPushButton *button)
     {
-        const auto start = Clock::now();
-        button->click();
-        return secondsSince(start);
+        return timedOnce([button] { button->click(); });
     }
 
     const Run &m_run;

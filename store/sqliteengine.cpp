@@ -96,6 +96,18 @@ qint64 sampleCount(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qin
     return firstNumber(KeywordSearch::indexSample(query, sampleKeys(largest), limit).run(db));
 }
 
+// About how many rows of the table a count on the sample stands for.
+qint64 rowsOfSample(qint64 sampled, qint64 largest)
+{
+    return largest / sampleKeys(largest) * sampled;
+}
+
+// About how many rows the index finds for the query.
+qint64 estimatedRows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qint64 largest)
+{
+    return rowsOfSample(sampleCount(db, query, largest), largest);
+}
+
 // The terms with how many of the first few thousand keys each finds in the
 // index's table, the rarest first; with enough, only up to the first term
 // that finds no more keys than that.
@@ -290,12 +302,6 @@ QList<qint64> unionOf(const std::vector<QList<qint64>> &parts, qint64 largest)
             keys.append(qint64(word * 64 + std::size_t(__builtin_ctzll(set))));
     }
     return keys;
-}
-
-// About how many rows the index finds for the query.
-qint64 estimatedRows(QSqlDatabase &db, const KeywordSearch::IndexQuery &query, qint64 largest)
-{
-    return largest / sampleKeys(largest) * sampleCount(db, query, largest);
 }
 
 // Range i of parts of the keys up to the largest: the first from the
@@ -779,7 +785,7 @@ SqliteEngine::wordSearch(QSqlDatabase &db, const QString &keyword,
     // terms after it go unsampled, and it is the candidates. Else all of
     // them together find no more rows than the rarest alone, so where it
     // finds few enough they need no sample of their own.
-    const qint64 wordRows = largest / sampleKeys(largest) * asWord;
+    const qint64 wordRows = rowsOfSample(asWord, largest);
     const SampledTerms &terms = sampled->emplace(sampledTerms(
         db, candidates->table, KeywordSearch::terms(searchIndex(db), keyword), largest, asWord));
     if (!terms.empty() && terms.front().first <= asWord) {

@@ -30,7 +30,9 @@ private slots:
 };
 
 // Each change is compared with a list that starts in the changed state: a
-// row must not keep the text, font or highlight it was painted with before.
+// row must not keep the text, font or highlight it was painted with before,
+// and a name painted again, laid out from an earlier paint, must show as a
+// name painted the first time.
 void TestSortedListBox::paintsItsCurrentState()
 {
     const NameList names = nameList({"_lopen", "Arc", "GetWindowTextW", "ÄCryptUpdateColor",
